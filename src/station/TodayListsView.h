@@ -1,18 +1,40 @@
 #pragma once
 
+#include "QueryModel.h"
+#include "TodayLists.h"
+
 #include <QTabWidget>
 
+#include <memory>
+
+class QAction;
 class QLabel;
 class QListView;
 class QMenu;
 
-// The notebook of today's weighings: open first weighings, single weighings and completed pairs of
-// the last 24 hours, each with its list, three data labels and its pop-up menu.
+// The notebook of today's weighings: each page shows its list by company name, three data labels
+// of the selected entry and a pop-up menu that acts on the entry selected last.
 class TodayListsView : public QTabWidget
 {
     Q_OBJECT
 public:
-    explicit TodayListsView(QWidget* parent = nullptr);
+    explicit TodayListsView(TodayLists& lists, QWidget* parent = nullptr);
+
+    // Shows what the list's query holds now, the first row selected.
+    void reload(TodayLists::List list);
+    void reloadAll();
+    // Selects an entry as the operator does with the mouse or the keyboard.
+    void select(TodayLists::List list, int row);
+    QMenu* menu(TodayLists::List list) const { return m_pages[list].menu; }
+    QWidget* image12() const { return m_image12; }
+
+Q_SIGNALS:
+    void ticketRequested(TodayLists::List list);
+    void photosRequested(TodayLists::List list);
+    void deleteRequested(TodayLists::List list);
+
+private:
+    void showCurrent(TodayLists::List list);
 
     struct Page
     {
@@ -21,7 +43,9 @@ public:
         QLabel* product = nullptr;
         QLabel* vehicle = nullptr;
         QMenu* menu = nullptr;
+        std::unique_ptr<QueryModel> model;
     };
-    Page pages[3];
-    QWidget* image12 = nullptr;
+    TodayLists& m_lists;
+    Page m_pages[3];
+    QWidget* m_image12 = nullptr;
 };

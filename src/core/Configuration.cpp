@@ -46,7 +46,19 @@ Configuration Configuration::load(Database& db)
 
 void Configuration::save(Database& db, bool withCounter) const
 {
+    Database::Transaction tx(db);
     Query q(db);
+    if (withCounter) {
+        // Below the highest stored number the next weighings would repeat numbers already on tickets.
+        q.setSql(QStringLiteral("select max(wiegenummer) from wiegung"));
+        q.open();
+        const qint64 highest = q.field(0, 0).asInt();
+        if (wiegenummer < highest)
+            throw DatabaseError(QStringLiteral("Die Wiegenummer kann nicht unter die höchste gespeicherte "
+                                               "Wiegenummer %1 gesetzt werden.")
+                                    .arg(highest));
+        q.clear();
+    }
     q.add(QStringLiteral("update konfiguration set waage=?, schnittstelle_waage=?, ip_waage=?,"))
         .add(QStringLiteral(" port_waage=?, zusatzanzeige=?, ip_zusatzanzeige=?, port_zusatzanzeige=?, rfid=?,"))
         .add(QStringLiteral(" rfid_ip=?, video=?, url_webcam=?, bild1_hoehe=?, bild1_breite=?, bild1_x=?, bild1_y=?,"))
@@ -84,4 +96,5 @@ void Configuration::save(Database& db, bool withCounter) const
     if (withCounter)
         q.bind(wiegenummer);
     q.execute();
+    tx.commit();
 }

@@ -35,6 +35,7 @@ struct Configuration
     // Reads the first row; throws DatabaseError when there is none.
     static Configuration load(Database& db);
     // Writes every column into the row. The weigh-number counter only when asked: it moves with every
-    // weighing, and a page that shows an older value must not set it back.
+    // weighing, and a page that shows an older value must not set it back. A counter below the
+    // highest stored weigh number is refused (DatabaseError) and nothing is written.
     void save(Database& db, bool withCounter) const;
 };

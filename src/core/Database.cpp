@@ -5,12 +5,15 @@
 #include "GermanText.h"
 #include "Schema.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
 const char* const Database::Key = "quendal";
+int Database::busyTimeoutMs = 5000;
 
 namespace {
 
@@ -114,44 +117,110 @@ Database::~Database()
     close();
 }
 
+namespace {
+
+// What a start that was killed while creating the file may have left: nothing at all, or a file
+// with no table yet. Anything else is somebody's data and is never replaced.
+bool holdsNoTables(const QString& path)
+{
+    if (QFileInfo(path).size() == 0)
+        return true;
+    sqlite3* db = nullptr;
+    bool empty = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_key(db, Database::Key, int(qstrlen(Database::Key))) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            empty = sqlite3_column_int(stmt, 0) == 0;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return empty;
+}
+
+// Temporary files of creations that never finished.
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo target(path);
+    const QDir dir = target.absoluteDir();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    for (const QFileInfo& f : dir.entryInfoList({target.fileName() + QStringLiteral(".neu-*")}, QDir::Files)) {
+        if (f.lastModified() < old)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
+} // namespace
+
 void Database::open(const QString& path, bool createIfMissing)
 {
     close();
-    const bool exists = QFileInfo::exists(path);
-    if (!exists && !createIfMissing)
-        throw DatabaseError(
-            QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(path)));
-    if (!exists)
-        QDir().mkpath(QFileInfo(path).absolutePath());
-
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK)
-        fail(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(QDir::toNativeSeparators(path)), rc);
-    m_path = path;
+    if (!QFileInfo::exists(path) || (createIfMissing && holdsNoTables(path))) {
+        if (!createIfMissing)
+            throw DatabaseError(
+                QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(path)));
+        createFile(path);
+    }
     try {
-        rc = sqlite3_key(m_db, Key, int(qstrlen(Key)));
-        if (rc != SQLITE_OK)
-            fail(QStringLiteral("Der Schlüssel der Datenbank kann nicht gesetzt werden"), rc);
-        sqlite3_busy_timeout(m_db, 5000);
-        // Reading the schema is the first access that needs the key: a wrong key or a file that is
-        // no database fails here.
-        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        registerFunctions();
-        if (exists)
-            Schema::upgrade(*this);
-        else
-            Schema::createNew(*this);
+        openFile(path, false);
+        Schema::upgrade(*this);
     } catch (const DatabaseError& e) {
         close();
-        if (!exists)
-            QFile::remove(path);
         throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2")
                                 .arg(QDir::toNativeSeparators(path), e.message()),
-                            e.statement());
+                            e.statement(), e.reason());
     }
+}
+
+void Database::createFile(const QString& path)
+{
+    // The new file is built under a temporary name and moved into place only when it is complete,
+    // so a start killed halfway leaves no half-made database behind.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    removeStaleTemporaries(path);
+    const QString temporary =
+        path + QStringLiteral(".neu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
+    try {
+        openFile(temporary, true);
+        Schema::createNew(*this);
+        close();
+    } catch (const DatabaseError& e) {
+        close();
+        QFile::remove(temporary);
+        throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht angelegt werden: %2")
+                                .arg(QDir::toNativeSeparators(path), e.message()),
+                            e.statement(), e.reason());
+    }
+    // A file without tables (and its journal files) holds nothing and makes way.
+    if (QFileInfo::exists(path) && holdsNoTables(path)) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QString::fromLatin1(suffix));
+    }
+    // Never over a file that another program created meanwhile: that one is used.
+    if (!QFile::rename(temporary, path))
+        QFile::remove(temporary);
+}
+
+void Database::openFile(const QString& path, bool create)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Die Datei kann nicht geöffnet werden"), rc);
+    m_path = path;
+    rc = sqlite3_key(m_db, Key, int(qstrlen(Key)));
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Der Schlüssel der Datenbank kann nicht gesetzt werden"), rc);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // Reading the schema is the first access that needs the key: a wrong key or a file that is no
+    // database fails here.
+    exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // A file in the making keeps the default journal, so that it is one file when it is moved.
+    if (!create)
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    registerFunctions();
 }
 
 void Database::close()
@@ -171,7 +240,7 @@ void Database::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DatabaseError(message, sql);
+        throw DatabaseError(message, sql, DatabaseError::reasonOf(rc));
     }
 }
 
@@ -200,7 +269,7 @@ void Database::fail(const QString& what, int rc)
 {
     QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     close();
-    throw DatabaseError(what + QStringLiteral(": ") + message);
+    throw DatabaseError(what + QStringLiteral(": ") + message, {}, DatabaseError::reasonOf(rc));
 }
 
 Database::Transaction::Transaction(Database& db) : m_db(db)

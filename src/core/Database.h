@@ -12,6 +12,8 @@ class Database
 {
 public:
     static const char* const Key;
+    // How long a statement waits for another program's write lock before it fails; tests shorten it.
+    static int busyTimeoutMs;
 
     Database() = default;
     ~Database();
@@ -19,7 +21,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing file; with createIfMissing a missing file is created with the full default
-    // content of a new database. An existing file is never overwritten. Throws DatabaseError.
+    // content of a new database. A file with content is never overwritten; one without any table
+    // (left by a start that was killed) counts as missing. Throws DatabaseError.
     void open(const QString& path, bool createIfMissing);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -49,6 +52,8 @@ public:
     };
 
 private:
+    void createFile(const QString& path);
+    void openFile(const QString& path, bool create);
     void registerFunctions();
     [[noreturn]] void fail(const QString& what, int rc);
 

@@ -1,7 +1,9 @@
 #include "DatabaseError.h"
 
-DatabaseError::DatabaseError(const QString& message, const QString& statement)
-    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement)
+#include <sqlcipher/sqlite3.h>
+
+DatabaseError::DatabaseError(const QString& message, const QString& statement, Reason reason)
+    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_reason(reason)
 {
 }
 
@@ -10,4 +12,35 @@ QString DatabaseError::text() const
     if (m_statement.isEmpty())
         return m_message;
     return m_message + QStringLiteral("\n\n") + m_statement;
+}
+
+QString DatabaseError::explained() const
+{
+    QString words;
+    switch (m_reason) {
+    case Reason::Locked:
+        words = QStringLiteral("Die Datenbank ist gerade gesperrt (ein anderes Programm schreibt hinein). "
+                               "Bitte in einigen Sekunden erneut versuchen.");
+        break;
+    case Reason::Full:
+        words = QStringLiteral("Die Datenbank kann nicht geschrieben werden: der Datenträger ist voll. "
+                               "Bitte Platz schaffen und erneut versuchen.");
+        break;
+    case Reason::Other:
+        return text();
+    }
+    return words + QStringLiteral("\n\nDetails: ") + text();
+}
+
+DatabaseError::Reason DatabaseError::reasonOf(int engineCode)
+{
+    switch (engineCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Reason::Locked;
+    case SQLITE_FULL:
+        return Reason::Full;
+    default:
+        return Reason::Other;
+    }
 }

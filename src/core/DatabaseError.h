@@ -8,14 +8,30 @@
 class DatabaseError : public std::runtime_error
 {
 public:
-    explicit DatabaseError(const QString& message, const QString& statement = {});
+    // What the operator can do about it: wait and try again (another program holds the lock), make
+    // room on the disk, or read the engine's message.
+    enum class Reason
+    {
+        Other,
+        Locked,
+        Full
+    };
+
+    explicit DatabaseError(const QString& message, const QString& statement = {}, Reason reason = Reason::Other);
 
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    Reason reason() const { return m_reason; }
     // The message followed by the statement, as shown to the operator.
     QString text() const;
+    // What happened in words, the engine's message and the statement below as detail.
+    QString explained() const;
+
+    // The reason behind one of the engine's result codes.
+    static Reason reasonOf(int engineCode);
 
 private:
     QString m_message;
     QString m_statement;
+    Reason m_reason;
 };

@@ -99,8 +99,16 @@ void writeLayout(Database& db, Kind kind)
     w.field(0, 44, "Wiegeart", 13);
     w.text(440, 8, QStringLiteral("Wiegenummer:"), 12);
     w.field(580, 4, "Wiegenummer", 16, "1000");
-    w.text(440, 40, QStringLiteral("Datum:"), 11);
-    w.field(580, 40, "Datum", 11);
+    if (kind == Kind::Second) {
+        // Both readings' times: the way in and the way out.
+        w.text(440, 36, QStringLiteral("Erstwiegung:"), 10);
+        w.field(580, 36, "Datum", 10);
+        w.text(440, 54, QStringLiteral("Zweitwiegung:"), 10);
+        w.field(580, 54, "Datum Zweitwiegung", 10);
+    } else {
+        w.text(440, 40, QStringLiteral("Datum:"), 11);
+        w.field(580, 40, "Datum", 11);
+    }
     w.rect(0, 76, 718, 2);
 
     // Company, product and vehicle.

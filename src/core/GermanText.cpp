@@ -5,18 +5,27 @@
 
 namespace GermanText {
 
+double significant(double value)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    return QString::number(value, 'g', 15).toDouble();
+}
+
 QString number(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    QString text = generalNumber(value);
     text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
 }
 
 QString generalNumber(double value)
 {
-    if (value == 0.0)
+    const double v = significant(value);
+    if (v == 0.0)
         return QStringLiteral("0"); // no "-0"
-    return QString::number(value, 'g', 15);
+    // Plain digits however large or small the value: never "1e+05".
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
 }
 
 std::optional<double> parseNumber(const QString& text)

@@ -7,10 +7,13 @@
 // Number and date texts as the station shows them: German conventions whatever the machine's locale.
 namespace GermanText {
 
-// Shortest decimal form with a decimal comma: 1234.5 -> "1234,5", 730 -> "730".
+// The value rounded to 15 significant digits, as computed numbers are stored: the difference
+// 1000 - 598.2 becomes 401.8, not 401.79999999999995.
+double significant(double value);
+// Up to 15 significant digits with a decimal comma, never in exponent form: 1234.5 -> "1234,5",
+// 730 -> "730", 100000 -> "100000".
 QString number(double value);
-// General format with up to 15 significant digits and a decimal point, as computed numbers are
-// written into statements: 730.5 -> "730.5", 730 -> "730".
+// The same with a decimal point, as numbers are written into statements: 730.5 -> "730.5".
 QString generalNumber(double value);
 // A typed or received number: decimal point or comma, surrounding blanks ignored. Empty or
 // malformed text gives nothing.

@@ -18,6 +18,7 @@ const FieldEntry Fields[] = {
     {"Wiegenummer", "wiegenummer"},
     {"Wiegeart", "wiegeart"},
     {"Datum", "datum"},
+    {"Datum Zweitwiegung", "datum_zweitwiegung"},
     {"Firma", "namegesamt"},
     {"Firmenname", "Firmagesamt"},
     {"Adresse", "Adresse"},
@@ -41,6 +42,14 @@ const FieldEntry Fields[] = {
 
 namespace NewDatabaseContent {
 
+void addField(Database& db, const QString& name, const QString& column)
+{
+    Query(db)
+        .setSql(QStringLiteral("INSERT INTO ausdrucke_dbfelder (feldname, tabelle, spalte) VALUES (?, ?, ?)"),
+                {name, QStringLiteral("wiegung_gesamt"), column})
+        .execute();
+}
+
 void write(Database& db)
 {
     Query q(db);
@@ -61,11 +70,8 @@ void write(Database& db)
     q.setSql(QStringLiteral("INSERT INTO produktstamm (Artikelbezeichnung) VALUES (NULL)")).execute();
     q.setSql(QStringLiteral("INSERT INTO fahrzeugstamm (Fahrzeugbeschreibung, Tara) VALUES (NULL, 0)")).execute();
 
-    for (const FieldEntry& f : Fields) {
-        q.setSql(QStringLiteral("INSERT INTO ausdrucke_dbfelder (feldname, tabelle, spalte) VALUES (?, ?, ?)"),
-                 {QString::fromUtf8(f.name), QStringLiteral("wiegung_gesamt"), QString::fromUtf8(f.column)})
-            .execute();
-    }
+    for (const FieldEntry& f : Fields)
+        addField(db, QString::fromUtf8(f.name), QString::fromUtf8(f.column));
 
     DefaultLayouts::write(db);
 

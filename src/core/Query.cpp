@@ -167,7 +167,7 @@ std::unique_ptr<Query::Prepared> Query::prepare() const
     const QByteArray utf8 = sql().toUtf8();
     int rc = sqlite3_prepare_v2(m_db.handle(), utf8.constData(), int(utf8.size()), &p->stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText());
+        fail(rc);
     if (sqlite3_bind_parameter_count(p->stmt) != m_values.size())
         throw DatabaseError(QStringLiteral("Anzahl der Werte passt nicht zur Anweisung."), statementText());
     for (int i = 0; i < m_values.size(); ++i) {
@@ -206,7 +206,7 @@ std::unique_ptr<Query::Prepared> Query::prepare() const
         }
         }
         if (rc != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText());
+            fail(rc);
     }
     return p;
 }
@@ -249,7 +249,7 @@ void Query::open()
     }
     if (rc != SQLITE_DONE) {
         m_rows.clear();
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText());
+        fail(rc);
     }
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
@@ -272,7 +272,13 @@ void Query::execute()
     while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText());
+        fail(rc);
+}
+
+void Query::fail(int rc) const
+{
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText(),
+                        DatabaseError::reasonOf(rc));
 }
 
 bool Query::seek(int row)

@@ -74,6 +74,7 @@ public:
 private:
     struct Prepared;
     std::unique_ptr<Prepared> prepare() const;
+    [[noreturn]] void fail(int engineCode) const;
 
     Database& m_db;
     QStringList m_lines;

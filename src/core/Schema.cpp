@@ -92,7 +92,8 @@ CREATE TABLE wiegung (
     brutto_alibi TEXT COLLATE NOCASE,
     tara_alibi TEXT COLLATE NOCASE,
     netto_alibi TEXT COLLATE NOCASE,
-    ein_oder_aus TEXT COLLATE NOCASE
+    ein_oder_aus TEXT COLLATE NOCASE,
+    datum_zweitwiegung DATETIME
 );
 CREATE TABLE ausdrucke (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -158,7 +159,7 @@ CREATE INDEX ausdrucke_shapes_art ON ausdrucke_shapes (ausdruckart);
 
 // A quick-entry weighing points at the master row with the NULL name and keeps the typed name in
 // the weighing itself, so every name column falls back to the weighing's own text.
-const char* const Views = R"SQL(
+const char* const WeighingView = R"SQL(
 CREATE VIEW wiegung_gesamt AS
 SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum AS datum,
        w.Firma_id AS Firma_id, w.Material_id AS Material_id, w.Fahrzeug_id AS Fahrzeug_id,
@@ -166,7 +167,7 @@ SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum
        w.schnellfahrzeug AS schnellfahrzeug, w.RFID AS RFID,
        w.brutto AS brutto, w.Tara AS "wiegung.Tara", w.netto AS netto,
        w.brutto_alibi AS brutto_alibi, w.tara_alibi AS tara_alibi, w.netto_alibi AS netto_alibi,
-       w.ein_oder_aus AS ein_oder_aus,
+       w.ein_oder_aus AS ein_oder_aus, w.datum_zweitwiegung AS datum_zweitwiegung,
        f.Firmenname AS Firmenname, f.Adresse AS Adresse, f.plz AS plz, f.ort AS ort,
        f.Kunde_Lieferant AS Kunde_Lieferant,
        COALESCE(f.Firmenname, w.schnellfirma) COLLATE NOCASE AS namegesamt,
@@ -178,7 +179,9 @@ FROM wiegung w
 LEFT JOIN firmenstamm f ON f.id = w.Firma_id
 LEFT JOIN produktstamm p ON p.id = w.Material_id
 LEFT JOIN fahrzeugstamm v ON v.id = w.Fahrzeug_id;
+)SQL";
 
+const char* const Views = R"SQL(
 CREATE VIEW Firmenanzeige AS
 SELECT f.id AS id, f.Firmenname AS Firmenname, f.Adresse AS Adresse, f.plz AS plz, f.ort AS ort,
        f.rfid AS rfid, f.rfid_ausloeser AS rfid_ausloeser, f.inaktiv AS inaktiv,
@@ -217,6 +220,7 @@ void createNew(Database& db)
 {
     Database::Transaction tx(db);
     db.exec(QString::fromUtf8(Tables));
+    db.exec(QString::fromUtf8(WeighingView));
     db.exec(QString::fromUtf8(Views));
     NewDatabaseContent::write(db);
     db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
@@ -231,6 +235,19 @@ void upgrade(Database& db)
             QStringLiteral("Die Datenbank stammt von einer neueren Programmversion (%1).").arg(version));
     if (version < 1)
         throw DatabaseError(QStringLiteral("Die Datei ist keine Pondamir-Datenbank."));
+    if (version == CurrentVersion)
+        return;
+    // Every step keeps the rows; a step that fails leaves the file as it was.
+    Database::Transaction tx(db);
+    if (version < 2) {
+        // The time of the second weighing, shown on the ticket beside the first weighing's time.
+        db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN datum_zweitwiegung DATETIME"));
+        db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
+        db.exec(QString::fromUtf8(WeighingView));
+        NewDatabaseContent::addField(db, QStringLiteral("Datum Zweitwiegung"), QStringLiteral("datum_zweitwiegung"));
+    }
+    db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
+    tx.commit();
 }
 
 } // namespace Schema

@@ -5,7 +5,8 @@ class Database;
 // The tables, views and indexes of the shared database, and the content of a new file.
 namespace Schema {
 
-constexpr int CurrentVersion = 1;
+// 2: wiegung.datum_zweitwiegung
+constexpr int CurrentVersion = 2;
 
 // Creates every table, view and index and writes the default content, in one transaction.
 void createNew(Database& db);

@@ -60,7 +60,7 @@ qint64 insert(Database& db, const Data& d)
     return db.lastInsertId();
 }
 
-void update(Database& db, qint64 id, const Data& d)
+bool update(Database& db, qint64 id, const Data& d)
 {
     Query q(db);
     q.add(QStringLiteral("update firmenstamm set firmenname=?, adresse=?, plz=?, ort=?, rfid=?, rfid_ausloeser=?,"
@@ -70,6 +70,7 @@ void update(Database& db, qint64 id, const Data& d)
           QVariant(d.trigger), QVariant(d.inactive), QVariant(kind(d.kunde, d.lieferant)), QVariant(id)})
         q.bind(v);
     q.execute();
+    return db.changes() > 0;
 }
 
 void setPreferredArticle(Database& db, qint64 company, qint64 product)
@@ -107,12 +108,23 @@ int erase(Database& db, qint64 id, const QString& photoDir)
     QList<qint64> numbers;
     Database::Transaction tx(db);
     Query q(db);
-    q.setSql(QStringLiteral("select distinct wiegenummer from wiegung where firma_id=?"), {id});
+    q.setSql(QStringLiteral("select distinct wiegenummer from wiegung where firma_id=? and wiegenummer is not null"),
+             {id});
     q.open();
     for (int r = 0; r < q.rowCount(); ++r)
         numbers << q.field(r, 0).asInt();
     q.setSql(QStringLiteral("Delete from wiegung where firma_id=?"), {id}).execute();
     const int deleted = db.changes();
+    // A number that another company's weighing also carries (a counter set back by hand in an older
+    // version) names that weighing's photos too: those stay.
+    QList<qint64> ownNumbers;
+    for (qint64 n : numbers) {
+        q.setSql(QStringLiteral("select count(*) from wiegung where wiegenummer=?"), {n});
+        q.open();
+        if (q.field(0, 0).asInt() == 0)
+            ownNumbers << n;
+    }
+    numbers = ownNumbers;
     q.setSql(QStringLiteral("delete from fahrzeug_zu_firma where firmen_id=?"), {id}).execute();
     q.setSql(QStringLiteral("Delete from firmenstamm where id=?"), {id}).execute();
     tx.commit();

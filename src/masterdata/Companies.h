@@ -35,7 +35,8 @@ void buildSearch(Query& q, const Filter& f);
 
 // Inserts and returns the new company's key.
 qint64 insert(Database& db, const Data& d);
-void update(Database& db, qint64 id, const Data& d);
+// False when the company is gone (erased by another window or station): nothing was saved.
+bool update(Database& db, qint64 id, const Data& d);
 
 void setPreferredArticle(Database& db, qint64 company, qint64 product);
 void setPreferredVehicle(Database& db, qint64 company, qint64 vehicle);
@@ -43,7 +44,8 @@ void assignVehicle(Database& db, qint64 company, qint64 vehicle);
 void removeVehicle(Database& db, qint64 company, qint64 vehicle);
 
 // Erasure for data protection: the company's weighings, its vehicle assignments and the company go
-// in one transaction; then the photos of the deleted weighings in photoDir are removed.
+// in one transaction; then the photos of the deleted weighings in photoDir are removed, except
+// where another company's weighing carries the same weigh number.
 // Returns the number of weighings deleted. Throws with nothing deleted when a statement fails.
 int erase(Database& db, qint64 id, const QString& photoDir);
 

@@ -361,9 +361,11 @@ void Tfirmaanlegen::Button1Click()
             // The row just inserted, by its own key, in edit mode; the editor stays open.
             setArt(QString());
             setArt(QString::number(id));
-        } else {
-            Companies::update(m_db, companyId(), d);
+        } else if (Companies::update(m_db, companyId(), d)) {
             accept();
+        } else {
+            Prompt::instance().message(QStringLiteral("Die Firma wurde inzwischen gelöscht; die Änderung wurde nicht "
+                                                      "gespeichert."));
         }
     } catch (const DatabaseError& e) {
         Prompt::instance().message(e.statement());

@@ -53,11 +53,3 @@ QString parseLive(const QString& line)
 }
 
 } // namespace ReplyParser
-
-bool LineAssembler::append(char c)
-{
-    if (m_buffer.size() >= MaxSize)
-        m_buffer.clear();
-    m_buffer.append(c);
-    return c == '\n';
-}

@@ -28,20 +28,3 @@ QString parseLive(const QString& line);
 QString trimControl(const QString& text);
 
 } // namespace ReplyParser
-
-// Collects received bytes into the receive buffer. The buffer is not emptied when a line is complete:
-// the read cycle empties it whenever it sends a request or the request text changes.
-class LineAssembler
-{
-public:
-    // Appends one byte; true when it was a line feed, so the buffer holds a complete line.
-    bool append(char c);
-    const QByteArray& buffer() const { return m_buffer; }
-    void clear() { m_buffer.clear(); }
-
-    // A device that never sends a line feed must not grow the buffer without bound.
-    static constexpr qsizetype MaxSize = 4096;
-
-private:
-    QByteArray m_buffer;
-};

@@ -175,6 +175,11 @@ void ConfigPage::show(const Configuration& c)
     m_sumPreview->setChecked(c.summendruck_vorschau);
 }
 
+void ConfigPage::showCounter(qint64 counter)
+{
+    m_number->setText(QString::number(counter));
+}
+
 bool ConfigPage::collect(Configuration& c, QString& error) const
 {
     int region[8];

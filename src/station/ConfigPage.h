@@ -17,6 +17,8 @@ public:
     explicit ConfigPage(QWidget* parent = nullptr);
 
     void show(const Configuration& config);
+    // The weigh-number counter after a weighing advanced it.
+    void showCounter(qint64 counter);
     // The values on the page over base; false with a message text when a number field is not a number.
     bool collect(Configuration& config, QString& error) const;
 

@@ -64,17 +64,17 @@ QFrame* panel(const char* name)
     return f;
 }
 
-// Sets a memo's text only when it differs, as a change handler expects.
-void setMemo(QPlainTextEdit* memo, const QString& text)
+// Sets an edit's text only when it differs, as a change handler expects.
+void setEdit(QLineEdit* edit, const QString& text)
 {
-    if (memo->toPlainText() != text)
-        memo->setPlainText(text);
+    if (edit->text() != text)
+        edit->setText(text);
 }
 
 } // namespace
 
 TForm1::TForm1(const QString& appDir, QWidget* parent)
-    : QWidget(parent), m_appDir(QDir(appDir).absolutePath()), m_devices(m_log), m_today(m_db), m_schnelleingabe(m_db)
+    : QWidget(parent), m_appDir(QDir(appDir).absolutePath()), m_devices(m_log), m_weighing(m_log), m_today(m_db), m_schnelleingabe(m_db)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pondamir Version 18.011"));
@@ -311,19 +311,26 @@ QWidget* TForm1::buildRightColumn()
 void TForm1::wireScale()
 {
     ReadCycle& cycle = m_devices.cycle();
+    cycle.setTriggerClient(&m_weighing);
     connect(&cycle, &ReadCycle::weightChanged, m_gewicht, &WeightDisplay::setText);
-    connect(&cycle, &ReadCycle::alibiChanged, this, [this](const QString& t) {
-        if (m_admin->alibitext->text() != t)
-            m_admin->alibitext->setText(t);
+    // wiegeart and Alibitext show the weighing in progress; it lives in m_weighing, not in them.
+    m_admin->wiegeart->setReadOnly(true);
+    m_admin->alibitext->setReadOnly(true);
+    connect(&m_weighing, &PendingWeighing::changed, this, [this] {
+        setEdit(m_admin->wiegeart, m_weighing.kind());
+        setEdit(m_admin->alibitext, m_weighing.alibi());
+        m_devices.cycle().triggerWishChanged();
     });
-    connect(m_admin->alibitext, &QLineEdit::textChanged, &cycle, &ReadCycle::setAlibi);
-    connect(&cycle, &ReadCycle::requestChanged, this, [this](const QString& t) {
-        if (m_admin->waagenanfrage->text() != t)
-            m_admin->waagenanfrage->setText(t);
+    connect(&m_weighing, &PendingWeighing::givenUp, this,
+            [this] { setFehlertext(PendingWeighing::GivenUpReason, true); });
+    m_weighing.setCommit([this](const QString& kind, const ReplyParser::TriggeredReply& reply) {
+        // Whatever goes wrong in storing, the read cycle that called in here goes on.
+        ErrorBoundary::run([&] { wiegung_speichern(kind, reply); });
     });
+    connect(&cycle, &ReadCycle::requestChanged, this,
+            [this](const QString& t) { setEdit(m_admin->waagenanfrage, t); });
     connect(m_admin->waagenanfrage, &QLineEdit::textChanged, &cycle, &ReadCycle::setRequest);
     connect(m_admin->gewichtsprotokoll, &QCheckBox::toggled, &cycle, &ReadCycle::setWeightLogging);
-    cycle.setStoreHandler([this] { wiegung_speichern(m_admin->wiegeart->text()); });
 
     // A line written or pasted into a reply memo is handled like one received from the scale; the
     // handler empties the memo again.
@@ -424,7 +431,12 @@ void TForm1::Button10Click()
         Prompt::instance().message(error);
         return;
     }
-    changed.save(m_db, changed.wiegenummer != m_config.wiegenummer);
+    try {
+        changed.save(m_db, changed.wiegenummer != m_config.wiegenummer);
+    } catch (const DatabaseError& e) {
+        Prompt::instance().message(e.explained());
+        return;
+    }
     openKonfiguration();
 }
 
@@ -435,22 +447,25 @@ void TForm1::Image7Click()
 
 void TForm1::Button13Click()
 {
-    m_admin->wiegeart->setText(QStringLiteral("Einzelwiegung"));
+    // A single weighing of the weight on display with a made-up reply, without the checks of the
+    // command; a real "PID" awaiting its reply goes first.
     const QString weight = m_devices.cycle().weight().rightJustified(10, QLatin1Char(' '));
-    setMemo(m_admin->ausloeser,
-            QStringLiteral("PIDST,1,") + weight + QStringLiteral("Kg,        8300Kg,DEMO0-DEMO02 \r\n"));
+    const QString line = QStringLiteral("PIDST,1,") + weight + QStringLiteral("Kg,        8300Kg,DEMO0-DEMO02 \r\n");
+    if (!m_weighing.simulate(QStringLiteral("Einzelwiegung"), ReplyParser::parseTriggered(line)))
+        setFehlertext(PendingWeighing::BusyReason, true);
 }
 
 int TForm1::photoSettleMs = 1000;
 
 void TForm1::Button16Click()
 {
-    webcambilder_speichern(1234);
+    // Test photos under a name that no weighing has, so no weighing's evidence is overwritten.
+    webcambilder_speichern(QString::fromLatin1(PhotoCapture::TestName), m_weighing.kind(), m_devices.cycle().weight());
 }
 
-void TForm1::webcambilder_speichern(qint64 n)
+void TForm1::webcambilder_speichern(const QString& name, const QString& kind, const QString& weight)
 {
-    m_video->showOverlay(n, m_devices.cycle().weight());
+    m_video->showOverlay(name, weight);
     showPage(Videoansicht);
     repaint();
     // The webcam page keeps drawing during the pause; operator input and device events wait.
@@ -460,7 +475,7 @@ void TForm1::webcambilder_speichern(qint64 n)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
     } while (wait.elapsed() < photoSettleMs);
     const QList<PhotoCapture::Shot> shots =
-        PhotoCapture::plan(m_config, n, m_admin->wiegeart->text(), frameGeometry().topLeft(), photoDir());
+        PhotoCapture::plan(m_config, name, kind, frameGeometry().topLeft(), photoDir());
     for (const QString& problem : PhotoCapture::take(shots, photoDir()))
         m_log.append(problem);
     m_video->hideOverlay();
@@ -476,8 +491,7 @@ void TForm1::auswahl_zuruecksetzen()
 {
     m_selection.reset();
     m_admin->graireader->clear();
-    m_admin->wiegeart->clear();
-    m_admin->alibitext->clear();
+    m_weighing.disarm(); // wiegeart and Alibitext follow
 }
 
 void TForm1::wireLists()
@@ -518,41 +532,43 @@ void TForm1::Image12Click()
         m_lists->reload(TodayLists::Erstwiegungen);
 }
 
-void TForm1::arm(const QString& kind)
+bool TForm1::commandAllowed(const QString& reasons)
 {
+    // The scale is weighing for a "PID" already: its reply must not meet another weighing.
+    if (m_weighing.busy()) {
+        setFehlertext(PendingWeighing::BusyReason, true);
+        return false;
+    }
+    if (!reasons.isEmpty()) {
+        setFehlertext(reasons, true);
+        return false;
+    }
     setFehlertext(QString(), false);
-    m_admin->wiegeart->setText(kind);
-    m_devices.cycle().setRequest(QStringLiteral("PID"));
+    return true;
 }
 
 void TForm1::Image5Click()
 {
-    const QString reasons = WeighingCommands::firstReasons(m_selection, m_config.waage);
-    if (!reasons.isEmpty())
-        return setFehlertext(reasons, true);
-    arm(QStringLiteral("Erstwiegung"));
+    if (commandAllowed(WeighingCommands::firstReasons(m_selection, m_config.waage)))
+        m_weighing.arm(QStringLiteral("Erstwiegung"));
 }
 
 void TForm1::Image6Click()
 {
-    const QString reasons =
-        WeighingCommands::secondReasons(m_config.waage, m_today.query(TodayLists::Erstwiegungen).hasCurrentRow());
-    if (!reasons.isEmpty())
-        return setFehlertext(reasons, true);
-    arm(QStringLiteral("Zweitwiegung"));
+    if (commandAllowed(WeighingCommands::secondReasons(m_config.waage,
+                                                       m_today.query(TodayLists::Erstwiegungen).hasCurrentRow())))
+        m_weighing.arm(QStringLiteral("Zweitwiegung"));
 }
 
 void TForm1::Image11Click()
 {
-    const QString reasons = WeighingCommands::singleReasons(m_selection, m_config.waage);
-    if (!reasons.isEmpty())
-        return setFehlertext(reasons, true);
-    setFehlertext(QString(), false);
+    if (!commandAllowed(WeighingCommands::singleReasons(m_selection, m_config.waage)))
+        return;
     if (m_tara->text().isEmpty()) {
         Prompt::instance().message(QStringLiteral("Es muss eine Tara bei einer Einzelwiegung eingegeben werden!"));
         return;
     }
-    arm(QStringLiteral("Einzelwiegung"));
+    m_weighing.arm(QStringLiteral("Einzelwiegung"));
 }
 
 void TForm1::showTicket(qint64 number, bool preview)
@@ -571,39 +587,44 @@ void TForm1::showTicket(qint64 number, bool preview)
     }
 }
 
-void TForm1::wiegung_speichern(const QString& kind)
+void TForm1::wiegung_speichern(const QString& kind, const ReplyParser::TriggeredReply& reply)
 {
     m_log.append(kind);
     WeighingRecorder::Inputs in = WeighingRecorder::fromSelection(m_selection);
-    in.weight = m_devices.cycle().weight();
-    in.alibi = m_devices.cycle().alibi();
+    in.weight = reply.weight;
+    in.alibi = reply.alibi;
     in.rfid = m_admin->graireader->text();
     in.out = m_aus->isChecked();
 
-    bool keepSelection = false;
+    WeighingRecorder::Stored stored;
     try {
-        const WeighingRecorder::Stored stored = WeighingRecorder(m_db).store(
+        stored = WeighingRecorder(m_db).store(
             kind, in, WeighingRecorder::openFirst(m_today.query(TodayLists::Erstwiegungen)), m_config);
-        if (stored.number != 0) {
-            // The weighing is stored; photo and ticket can no longer lose it.
-            if (m_config.video)
-                webcambilder_speichern(stored.number);
-            if (stored.ticket)
-                showTicket(stored.number, stored.preview);
-        }
     } catch (const WeighingError& e) {
         // Nothing stored: the operator corrects the entry and weighs again with the same selection.
+        m_weighing.disarm();
         Prompt::instance().message(e.message());
-        keepSelection = true;
+        return;
     } catch (const DatabaseError& e) {
-        Prompt::instance().message(e.text());
+        m_weighing.disarm();
+        Prompt::instance().message(QStringLiteral("Die Wiegung wurde nicht gespeichert.\n\n") + e.explained());
+        return;
     }
+    if (stored.number == 0)
+        return; // no known kind
+    if (kind != QLatin1String("Zweitwiegung")) {
+        m_config.wiegenummer = qMax(m_config.wiegenummer, stored.number);
+        m_configPage->showCounter(m_config.wiegenummer);
+    }
+    // The weighing is stored and consumed before anything can wait on the operator (photos, the
+    // ticket preview): a weighing armed meanwhile is not touched by what follows.
     refreshLists();
-    if (!keepSelection)
-        auswahl_zuruecksetzen();
-    // The next request, unless one is out already (a simulated reply arrives between two real ones).
-    if (m_config.waage)
-        m_devices.cycle().start();
+    auswahl_zuruecksetzen();
+    const QString number = QString::number(stored.number);
+    if (m_config.video)
+        webcambilder_speichern(number, kind, in.weight);
+    if (stored.ticket)
+        showTicket(stored.number, stored.preview);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -640,7 +661,8 @@ void TForm1::placeOverlays()
 
 void TForm1::onFocusWindowChanged(QWindow* window)
 {
-    if (!window)
+    // A pop-up (menu, drop-down list, completer, tooltip) is part of the window it opened from.
+    if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
         return;
     if (window != windowHandle()) {
         m_lastOtherWindow = window;

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DeviceHub.h"
 #include "MessageLog.h"
+#include "PendingWeighing.h"
 #include "QueryModel.h"
 #include "Selection.h"
 #include "TodayLists.h"
@@ -57,6 +58,8 @@ public:
     const Configuration& configuration() const { return m_config; }
     bool isConfigurationOpen() const { return m_configOpen; }
     Selection& selection() { return m_selection; }
+    // The weighing in progress: armed, waiting for the scale's reply, or none.
+    PendingWeighing& pendingWeighing() { return m_weighing; }
     QString photoDir() const;
 
     // The red error panel: shown with its caption, or hidden.
@@ -71,8 +74,9 @@ public:
     void Button13Click();
     void Button16Click();
     void Button17Click();
-    // Takes the photos of weigh number n from the webcam page.
-    void webcambilder_speichern(qint64 n);
+    // Takes the photos of a weighing (name: its weigh number) of kind from the webcam page, the
+    // weight shown in the overlay.
+    void webcambilder_speichern(const QString& name, const QString& kind, const QString& weight);
     Tdruck_wiegung* ticketForm() const { return m_druck; }
     // The pause before a photo, so the overlay and the webcam picture are on the screen; tests
     // shorten it.
@@ -86,8 +90,8 @@ public:
     void Image12Click();
     TodayLists& todayLists() { return m_today; }
     TodayListsView* todayListsView() const { return m_lists; }
-    // Stores the weighing of kind after a triggered reply.
-    void wiegung_speichern(const QString& kind);
+    // Stores the weighing of kind with the scale's triggered reply that answered its "PID".
+    void wiegung_speichern(const QString& kind, const ReplyParser::TriggeredReply& reply);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,7 +115,7 @@ private:
     void openPanel(int index);
     void quickEntry(int index);
     void wireLists();
-    void arm(const QString& kind);
+    bool commandAllowed(const QString& reasons);
     void showTicket(qint64 number, bool preview);
     void refreshLists();
 
@@ -119,6 +123,7 @@ private:
     Database m_db;
     MessageLog m_log;
     DeviceHub m_devices;
+    PendingWeighing m_weighing;
     Configuration m_config;
     Selection m_selection;
     TodayLists m_today;

@@ -32,9 +32,9 @@ VideoPage::VideoPage(QWidget* parent) : QWidget(parent)
     m_panel5 = panel;
 }
 
-void VideoPage::showOverlay(qint64 number, const QString& weight)
+void VideoPage::showOverlay(const QString& number, const QString& weight)
 {
-    m_number->setText(QString::number(number));
+    m_number->setText(number);
     m_weight->setText(weight + QStringLiteral(" kg"));
     m_panel5->show();
     m_panel5->raise();

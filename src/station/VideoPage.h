@@ -14,7 +14,7 @@ public:
     explicit VideoPage(QWidget* parent = nullptr);
 
     WebcamView* browser() const { return m_browser; }
-    void showOverlay(qint64 number, const QString& weight);
+    void showOverlay(const QString& number, const QString& weight);
     void hideOverlay();
 
 private:

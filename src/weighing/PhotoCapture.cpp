@@ -23,12 +23,12 @@ QImage grabScreen(const QRect& r)
 
 namespace PhotoCapture {
 
-QList<Shot> plan(const Configuration& c, qint64 number, const QString& kind, const QPoint& windowPos,
+QList<Shot> plan(const Configuration& c, const QString& name, const QString& kind, const QPoint& windowPos,
                  const QString& photoDir)
 {
     const bool exit = kind == QLatin1String("Zweitwiegung");
     const QDir dir(photoDir);
-    auto file = [&](int camera) { return dir.filePath(QStringLiteral("%1_%2.bmp").arg(number).arg(camera)); };
+    auto file = [&](int camera) { return dir.filePath(QStringLiteral("%1_%2.bmp").arg(name).arg(camera)); };
     QList<Shot> shots;
     shots << Shot{QRect(windowPos + QPoint(c.bild1_x, c.bild1_y), QSize(c.bild1_breite, c.bild1_hoehe)),
                   file(exit ? 3 : 1)};

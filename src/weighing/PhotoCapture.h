@@ -11,7 +11,8 @@ struct Configuration;
 
 // The photos of a weighing: one or two regions of the screen, relative to the main window's outer
 // top-left corner, saved as <weigh number>_<camera>.bmp. Cameras 1 and 2 at a first or single
-// weighing, 3 and 4 at a second weighing.
+// weighing, 3 and 4 at a second weighing. A test capture is saved as Test_<camera>.bmp, a name no
+// weighing can have.
 namespace PhotoCapture {
 
 struct Shot
@@ -20,8 +21,11 @@ struct Shot
     QString file;
 };
 
-// What to capture for weigh number n with the window at windowPos.
-QList<Shot> plan(const Configuration& config, qint64 number, const QString& kind, const QPoint& windowPos,
+// The name of the test capture's photos in place of a weigh number.
+inline const char* const TestName = "Test";
+
+// What to capture for a weigh number (or TestName) with the window at windowPos.
+QList<Shot> plan(const Configuration& config, const QString& name, const QString& kind, const QPoint& windowPos,
                  const QString& photoDir);
 
 // Captures and saves every shot; the folder is created when missing. Returns one message per photo

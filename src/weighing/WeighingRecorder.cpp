@@ -47,8 +47,7 @@ std::optional<WeighingRecorder::OpenFirst> WeighingRecorder::openFirst(const Que
 {
     if (!q.hasCurrentRow())
         return std::nullopt;
-    return OpenFirst{q.field(QStringLiteral("id")).asInt(), q.field(QStringLiteral("wiegenummer")).asInt(),
-                     q.field(QStringLiteral("wiegung.Tara")).asDouble()};
+    return OpenFirst{q.field(QStringLiteral("id")).asInt(), q.field(QStringLiteral("wiegenummer")).asInt()};
 }
 
 WeighingRecorder::Stored WeighingRecorder::store(const QString& kind, const Inputs& in,
@@ -103,8 +102,8 @@ qint64 WeighingRecorder::storeSingle(const Inputs& in)
 {
     const double weight = number(in.weight, QStringLiteral("das Gewicht"));
     const double tare = number(in.tare, QStringLiteral("die Tara"));
-    return insert(in, QStringLiteral("Einzelwiegung"), weight, tare, weight - tare, in.alibi, QStringLiteral("Hand"),
-                  QStringLiteral("Berechnet"), in.out);
+    return insert(in, QStringLiteral("Einzelwiegung"), weight, tare, GermanText::significant(weight - tare), in.alibi,
+                  QStringLiteral("Hand"), QStringLiteral("Berechnet"), in.out);
 }
 
 qint64 WeighingRecorder::storeFirst(const Inputs& in)
@@ -117,26 +116,43 @@ qint64 WeighingRecorder::storeFirst(const Inputs& in)
 qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
 {
     const double weight = number(in.weight, QStringLiteral("das Gewicht"));
-    const double d = weight - first.tara;
+    Database::Transaction tx(m_db);
     Query q(m_db);
-    q.add(QStringLiteral("Update wiegung set "))
-        .add(QStringLiteral("brutto=?,"))
-        .add(QStringLiteral("brutto_alibi=?,"))
-        .add(QStringLiteral("netto=?,"))
-        .add(QStringLiteral("wiegeart='Zweitwiegung',"))
-        .add(QStringLiteral("ein_oder_aus=?"))
-        .add(QStringLiteral(" where id=? and wiegeart='Erstwiegung'"));
-    q.bind(weight)
-        .bind(in.alibi)
-        .bind(std::fabs(d))
-        .bind(d > 0 ? QStringLiteral("A") : QStringLiteral("E"))
-        .bind(first.id);
-    q.execute();
-    // Another station may have completed it in the meantime.
-    if (m_db.changes() == 0)
+    // The first reading as stored, not as the list showed it; another station may have completed or
+    // deleted the weighing in the meantime.
+    q.setSql(QStringLiteral("select Tara, tara_alibi from wiegung where id=? and wiegeart='Erstwiegung'"), {first.id});
+    q.open();
+    if (!q.hasCurrentRow())
         throw WeighingError(
             QStringLiteral("Die Zweitwiegung wurde nicht gespeichert: die Erstwiegung %1 ist nicht mehr "
                            "offen.")
                 .arg(first.number));
+    const double firstWeight = q.field(QStringLiteral("Tara")).asDouble();
+    const QString firstAlibi = q.field(QStringLiteral("tara_alibi")).asText();
+    const double d = weight - firstWeight;
+    // The heavier reading is the gross and the lighter the tare, each with its own alibi number,
+    // whichever way the truck went: "A" when it left heavier (loaded), "E" when it left lighter.
+    // Equal readings keep the first as the tare.
+    const bool secondHeavier = weight >= firstWeight;
+    q.clear();
+    q.add(QStringLiteral("Update wiegung set "))
+        .add(QStringLiteral("brutto=?,"))
+        .add(QStringLiteral("brutto_alibi=?,"))
+        .add(QStringLiteral("Tara=?,"))
+        .add(QStringLiteral("tara_alibi=?,"))
+        .add(QStringLiteral("netto=?,"))
+        .add(QStringLiteral("wiegeart='Zweitwiegung',"))
+        .add(QStringLiteral("ein_oder_aus=?,"))
+        .add(QStringLiteral("datum_zweitwiegung=now()"))
+        .add(QStringLiteral(" where id=? and wiegeart='Erstwiegung'"));
+    q.bind(secondHeavier ? weight : firstWeight)
+        .bind(secondHeavier ? in.alibi : firstAlibi)
+        .bind(secondHeavier ? firstWeight : weight)
+        .bind(secondHeavier ? firstAlibi : in.alibi)
+        .bind(GermanText::significant(std::fabs(d)))
+        .bind(d > 0 ? QStringLiteral("A") : QStringLiteral("E"))
+        .bind(first.id);
+    q.execute();
+    tx.commit();
     return first.number;
 }

@@ -42,7 +42,6 @@ public:
     {
         qint64 id = 0;
         qint64 number = 0;
-        double tara = 0;
     };
 
     explicit WeighingRecorder(Database& db) : m_db(db) {}
@@ -67,7 +66,9 @@ public:
     // so two stations never share a number and a failed insert consumes none. Returns the number.
     qint64 storeSingle(const Inputs& in);
     qint64 storeFirst(const Inputs& in);
-    // Completes the first weighing; returns its weigh number.
+    // Completes the first weighing: the heavier reading becomes the gross and the lighter the tare,
+    // each with its alibi number; the time of the second reading goes into datum_zweitwiegung.
+    // Returns its weigh number.
     qint64 storeSecond(const Inputs& in, const OpenFirst& first);
 
     static double number(const QString& text, const QString& what);

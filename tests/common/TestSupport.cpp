@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,75 @@ FakeTcpDevice::FakeTcpDevice(quint16 port)
             });
         }
     });
+}
+
+FakeScale::FakeScale()
+{
+    m_clock.start();
+    m_device.answer = [this](const QByteArray& line) {
+        receive(line);
+        return QByteArray();
+    };
+}
+
+QString FakeScale::alibiText(qint64 n)
+{
+    return QStringLiteral("%1-%2").arg(0, 5, 10, QLatin1Char('0')).arg(n, 6, 10, QLatin1Char('0'));
+}
+
+QByteArray FakeScale::liveReply(const QString& weight)
+{
+    const QByteArray w = weight.toLatin1();
+    return "ST,GS," + QByteArray(qMax(0, 8 - int(w.size())), ' ') + w + ",kg\r\n";
+}
+
+QByteArray FakeScale::triggeredReply(const QString& weight, const QString& alibi)
+{
+    const QByteArray w = weight.toLatin1();
+    return "PIDST,1," + QByteArray(qMax(0, 10 - int(w.size())), ' ') + w + "Kg,         830Kg," + alibi.toLatin1() +
+           " \r\n";
+}
+
+void FakeScale::receive(const QByteArray& line)
+{
+    ++m_requests;
+    m_most = qMax(m_most, waiting());
+    const bool pid = line == "PID\r\n";
+    if (pid)
+        ++m_pids;
+    if (!pid && line == "READ\r\n" && holdReads) {
+        ++m_held;
+        return;
+    }
+    const int ms = pid ? pidMs : readMs;
+    if (ms < 0) {
+        ++m_dropped;
+        return;
+    }
+    reply(pid, ms);
+}
+
+void FakeScale::reply(bool pid, int ms)
+{
+    // One request after the other: this one starts when the one before is done.
+    m_busyUntil = qMax(m_busyUntil, m_clock.elapsed()) + ms;
+    QTimer::singleShot(int(m_busyUntil - m_clock.elapsed()), this, [this, pid] {
+        ++m_answered;
+        if (pid) {
+            ++m_pidReplies;
+            m_device.send(triggeredReply(weight, alibiText(++m_alibi)));
+        } else {
+            m_device.send(liveReply(weight));
+        }
+    });
+}
+
+void FakeScale::answerHeldRead()
+{
+    if (m_held == 0)
+        return;
+    --m_held;
+    reply(false, 0);
 }
 
 QList<QByteArray> splitLines(const QByteArray& bytes)

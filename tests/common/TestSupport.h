@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -67,6 +68,51 @@ private:
     QByteArray m_received;
     QByteArray m_pending;
     int m_connections = 0;
+};
+
+// A scale on TCP that works through its requests one after the other, as a real one does: "READ"
+// takes readMs, "PID" pidMs (a scale waits for standstill before it answers). A negative time drops
+// such requests unanswered. It counts the requests waiting at it.
+class FakeScale : public QObject
+{
+    Q_OBJECT
+public:
+    FakeScale();
+    quint16 port() const { return m_device.port(); }
+    QList<QByteArray> lines() const { return m_device.lines(); }
+    // Sends a line of its own accord.
+    void send(const QByteArray& data) { m_device.send(data); }
+
+    QString weight = QStringLiteral("0");
+    int readMs = 5;
+    int pidMs = 0;
+    // "READ" is answered only by answerHeldRead(), one at a time.
+    bool holdReads = false;
+    void answerHeldRead();
+    // Nothing is being answered and exactly one "READ" is held: the station waits for its turn.
+    bool holdingOneRead() const { return m_held == 1 && waiting() == 1; }
+
+    int requests() const { return m_requests; }
+    int pids() const { return m_pids; }
+    int pidReplies() const { return m_pidReplies; }
+    // Requests received, neither answered nor dropped yet; and the most there ever were.
+    int waiting() const { return m_requests - m_answered - m_dropped; }
+    int mostWaiting() const { return m_most; }
+    QString lastAlibi() const { return alibiText(m_alibi); }
+
+    static QByteArray liveReply(const QString& weight);
+    static QByteArray triggeredReply(const QString& weight, const QString& alibi);
+    static QString alibiText(qint64 n);
+
+private:
+    void receive(const QByteArray& line);
+    void reply(bool pid, int ms);
+
+    FakeTcpDevice m_device;
+    QElapsedTimer m_clock;
+    qint64 m_busyUntil = 0;
+    qint64 m_alibi = 0;
+    int m_requests = 0, m_answered = 0, m_dropped = 0, m_pids = 0, m_pidReplies = 0, m_most = 0, m_held = 0;
 };
 
 // A serial device on a pseudo-terminal: the code under test opens slaveName(); the test reads and

@@ -5,6 +5,7 @@
 #include "SerialScaleLink.h"
 #include "TcpDevice.h"
 #include "TestSupport.h"
+#include "TriggerClient.h"
 
 #include <QtTest>
 
@@ -22,6 +23,33 @@ TcpDevice::Messages scaleTexts()
     return m;
 }
 
+// The weighing side as the read cycle sees it: armed on demand, records what it is handed.
+struct FakeWeighing : TriggerClient
+{
+    bool armed = false;
+    bool sent = false;
+    QList<ReplyParser::TriggeredReply> answered, stray;
+    int unanswered = 0;
+
+    bool wantsTrigger() const override { return armed; }
+    void triggerSent() override
+    {
+        armed = false;
+        sent = true;
+    }
+    void triggerAnswered(const ReplyParser::TriggeredReply& r) override
+    {
+        sent = false;
+        answered << r;
+    }
+    void strayTrigger(const ReplyParser::TriggeredReply& r) override { stray << r; }
+    void triggerUnanswered() override
+    {
+        sent = false;
+        ++unanswered;
+    }
+};
+
 // The station's scale link without its window: both transports, the display and the cycle.
 struct Rig
 {
@@ -32,16 +60,12 @@ struct Rig
     SerialScaleLink serial;
     AdditionalDisplay display{displaySocket};
     ReadCycle cycle{log, tcp, serial, display};
-    int stored = 0;
+    FakeWeighing weighing;
 
     Rig()
     {
         QObject::connect(&log, &MessageLog::lineAppended, [this](const QString& l) { lines << l; });
-        // Like the weighing: store, then send the next request.
-        cycle.setStoreHandler([this] {
-            ++stored;
-            cycle.sendRequest();
-        });
+        cycle.setTriggerClient(&weighing);
     }
 
     void startSerial(PtyDevice& pty)
@@ -52,6 +76,34 @@ struct Rig
         cycle.configure(true, ReadCycle::Transport::Serial);
         cycle.start();
     }
+    void arm()
+    {
+        weighing.armed = true;
+        cycle.triggerWishChanged();
+    }
+};
+
+// Shorter time-outs for one test, restored however it ends.
+struct Timeouts
+{
+    Timeouts(int reply, int trigger = 30000)
+    {
+        ReadCycle::replyTimeoutMs = reply;
+        ReadCycle::triggerTimeoutMs = trigger;
+    }
+    ~Timeouts()
+    {
+        ReadCycle::replyTimeoutMs = 2000;
+        ReadCycle::triggerTimeoutMs = 30000;
+    }
+};
+
+// Requests the scale has received and not answered yet.
+struct Counting
+{
+    int requests = 0;
+    int replies = 0;
+    int outstanding() const { return requests - replies; }
 };
 } // namespace
 
@@ -85,9 +137,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("PID") << "PID" << Worked;
+        QTest::newRow("PID of a weighing") << "PID" << Worked;
         QTest::newRow("Z") << "Z" << QByteArray("Z OK\r\n");
         QTest::newRow("pasted TEST") << "TEST" << QByteArray("ERR\r\n");
+        QTest::newRow("typed PID") << "typed PID" << Worked;
     }
 
     void commandsGoOutAtTheNextTurnOnly()
@@ -98,10 +151,18 @@ private Q_SLOTS:
         PtyDevice pty;
         rig.startSerial(pty);
         QVERIFY(waitFor([&] { return pty.lines().size() == 1; }));
-        rig.cycle.setRequest(command); // armed while "READ" is in flight
+        // Armed or typed while "READ" is outstanding.
+        if (command == QLatin1String("PID"))
+            rig.arm();
+        else
+            rig.cycle.setRequest(command == QLatin1String("typed PID") ? QStringLiteral("PID") : command);
+        QCOMPARE(rig.cycle.request(), command == QLatin1String("typed PID") ? QStringLiteral("PID") : command);
+        QTest::qWait(50);
+        QCOMPARE(pty.lines().size(), 1);
         pty.send(Live980);
         QVERIFY(waitFor([&] { return pty.lines().size() == 2; }));
-        QCOMPARE(pty.lines()[1], command.toLatin1() + "\r\n");
+        const QByteArray sent = command == QLatin1String("typed PID") ? QByteArray("PID") : command.toLatin1();
+        QCOMPARE(pty.lines()[1], sent + "\r\n");
         QCOMPARE(rig.cycle.request(), QStringLiteral("READ"));
         pty.send(reply);
         QVERIFY(waitFor([&] { return pty.lines().size() == 3; }));
@@ -109,9 +170,13 @@ private Q_SLOTS:
         // Exactly one request answers each reply, the triggered one included.
         QCOMPARE(pty.lines().size(), 3);
         QCOMPARE(pty.lines()[2], QByteArray("READ\r\n"));
-        QCOMPARE(rig.stored, command == QLatin1String("PID") ? 1 : 0);
-        if (command == QLatin1String("PID")) {
-            QCOMPARE(rig.cycle.alibi(), QStringLiteral("00000-000002"));
+        // Only the weighing's own "PID" brings a weighing; a typed "PID" is answered, not stored.
+        QCOMPARE(rig.weighing.answered.size(), command == QLatin1String("PID") ? 1 : 0);
+        QCOMPARE(rig.weighing.stray.size(), command == QLatin1String("typed PID") ? 1 : 0);
+        if (reply == Worked) {
+            const auto& r = command == QLatin1String("PID") ? rig.weighing.answered[0] : rig.weighing.stray[0];
+            QCOMPARE(r.alibi, QStringLiteral("00000-000002"));
+            QCOMPARE(r.weight, QStringLiteral("980"));
             QCOMPARE(rig.cycle.weight(), QStringLiteral("980"));
         }
     }
@@ -144,11 +209,12 @@ private Q_SLOTS:
         rig.serial.open(1);
         rig.cycle.configure(false, ReadCycle::Transport::Serial);
         rig.cycle.start();
-        rig.cycle.setRequest(QStringLiteral("PID"));
-        rig.cycle.sendRequest();
+        rig.arm();
+        rig.cycle.setRequest(QStringLiteral("Z"));
         QTest::qWait(150);
         QCOMPARE(pty.received(), QByteArray());
-        QCOMPARE(rig.cycle.request(), QStringLiteral("READ"));
+        QVERIFY(!rig.weighing.sent);
+        QVERIFY(!rig.cycle.requestInFlight());
     }
 
     void startingTwiceKeepsOneRequestInFlight()
@@ -158,32 +224,148 @@ private Q_SLOTS:
         rig.startSerial(pty);
         rig.cycle.start();
         rig.cycle.start();
+        rig.cycle.triggerWishChanged();
         QTest::qWait(100);
         QCOMPARE(pty.lines().size(), 1);
         QVERIFY(rig.cycle.requestInFlight());
     }
 
-    void silentScaleGetsTheRequestAgain()
+    void silentScaleGetsReadAgainButNeverPidTwice()
     {
-        ReadCycle::replyTimeoutMs = 150;
+        Timeouts t(100, 600);
         Rig rig;
         PtyDevice pty;
         rig.startSerial(pty);
         QVERIFY(waitFor([&] { return pty.lines().size() >= 3; }));
+        QCOMPARE(pty.lines().count("READ\r\n"), pty.lines().size());
         QCOMPARE(rig.lines.count(QStringLiteral("Waage antwortet nicht!")), 1);
-        // A lost "PID" is repeated, so its weighing still comes.
-        rig.cycle.setRequest(QStringLiteral("PID"));
-        QVERIFY(waitFor([&] { return pty.lines().last() == "PID\r\n"; }));
-        QVERIFY(waitFor([&] {
-            return pty.lines().size() >= 2 && pty.lines().last() == "PID\r\n" &&
-                   pty.lines()[pty.lines().size() - 2] == "PID\r\n";
-        }));
-        pty.answer = [](const QByteArray& l) { return l.startsWith("PID") ? Worked : Live980; };
+
+        // A weighing armed meanwhile: its "PID" goes out at the next resend, once, and waits.
+        rig.arm();
+        QVERIFY(waitFor([&] { return rig.weighing.sent; }));
+        const qsizetype pidAt = pty.lines().size();
+        QCOMPARE(pty.lines().last(), QByteArray("PID\r\n"));
+        QTest::qWait(400);
+        QCOMPARE(pty.lines().size(), pidAt);
+        // Unanswered in time: given up, and the cycle goes on with "READ".
+        QVERIFY(waitFor([&] { return rig.weighing.unanswered == 1; }));
+        QVERIFY(waitFor([&] { return pty.lines().size() > pidAt; }));
+        QCOMPARE(pty.lines()[pidAt], QByteArray("READ\r\n"));
+        QCOMPARE(pty.lines().count("PID\r\n"), 1);
+
+        // Its reply after all: handed over as stray, and nothing extra is sent for it.
+        const qsizetype before = pty.lines().size();
         pty.send(Worked);
-        QVERIFY(waitFor([&] { return rig.stored == 1; }));
-        QTest::qWait(200);
+        QVERIFY(waitFor([&] { return rig.weighing.stray.size() == 1; }));
+        QCOMPARE(rig.weighing.answered.size(), 0);
+        QCOMPARE(rig.cycle.weight(), QStringLiteral("980"));
+        QVERIFY(pty.lines().size() <= before + 1); // at most the resend that was due anyway
+    }
+
+    void unansweredZGoesBackToRead()
+    {
+        Timeouts t(100);
+        Rig rig;
+        PtyDevice pty;
+        pty.answer = [](const QByteArray& l) { return l == "READ\r\n" ? Live980 : QByteArray(); };
+        rig.startSerial(pty);
+        QVERIFY(waitFor([&] { return pty.lines().size() >= 5; }));
+        rig.cycle.setRequest(QStringLiteral("Z"));
+        QVERIFY(waitFor([&] { return pty.lines().contains("Z\r\n"); }));
+        // The scale ignores "Z": after the time-out the weight follows the scale again.
+        pty.clearReceived();
+        QVERIFY(waitFor([&] { return pty.lines().size() >= 5; }));
+        QVERIFY(!pty.lines().contains("Z\r\n"));
+        QCOMPARE(rig.cycle.request(), QStringLiteral("READ"));
+    }
+
+    void lateAndDoubledRepliesPileNothingUp()
+    {
+        Timeouts t(100);
+        Rig rig;
+        FakeTcpDevice scale;
+        Counting c;
+        // The scale answers every request in turn, each 250 ms after the one before: longer than the
+        // time-out.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 busyUntil = 0;
+        scale.answer = [&](const QByteArray&) {
+            ++c.requests;
+            busyUntil = qMax(busyUntil, clock.elapsed()) + 250;
+            QTimer::singleShot(int(busyUntil - clock.elapsed()), &scale, [&] {
+                ++c.replies;
+                scale.send(Live980);
+            });
+            return QByteArray();
+        };
+        rig.cycle.configure(true, ReadCycle::Transport::Tcp);
+        QVERIFY(rig.tcp.connectTo(QStringLiteral("127.0.0.1"), scale.port()));
+        int most = 0;
+        while (clock.elapsed() < 2500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            most = qMax(most, c.outstanding());
+        }
+        QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 requests waited at the scale").arg(most)));
+        QVERIFY(c.replies > 4);
         QCOMPARE(rig.lines.count(QStringLiteral("Waage antwortet nicht!")), 1);
-        ReadCycle::replyTimeoutMs = 2000;
+
+        // Now the scale answers at once, and twice to every request.
+        scale.answer = [&](const QByteArray&) {
+            ++c.requests;
+            ++c.replies;
+            return Live980 + Live980;
+        };
+        QTest::qWait(800);
+        const int requests = c.requests;
+        QTest::qWait(300);
+        QVERIFY(c.requests > requests + 10);
+        // The doubled answer in one piece was received before the next request went out, so its
+        // second line answers nothing: one request per turn, never two.
+        QVERIFY(c.outstanding() <= 1);
+    }
+
+    void linkLostWhileAPidWaits()
+    {
+        Rig rig;
+        FakeTcpDevice scale;
+        scale.answer = [](const QByteArray& l) { return l == "READ\r\n" ? Live980 : QByteArray(); };
+        rig.cycle.configure(true, ReadCycle::Transport::Tcp);
+        QVERIFY(rig.tcp.connectTo(QStringLiteral("127.0.0.1"), scale.port()));
+        QVERIFY(waitFor([&] { return scale.lines().size() > 3; }));
+        rig.arm();
+        QVERIFY(waitFor([&] { return rig.weighing.sent; }));
+        scale.dropClient();
+        // The reply cannot come over the new connection: the weighing is given up, the cycle restarts.
+        QVERIFY(waitFor([&] { return rig.weighing.unanswered == 1; }));
+        QVERIFY(waitFor([&] { return scale.connectionCount() == 2 && rig.cycle.requestInFlight(); }));
+    }
+
+    void deviceThatNeverEndsItsLine()
+    {
+        Rig rig;
+        rig.cycle.feed(QByteArray(100000, 'x'));
+        rig.cycle.feed("ST,GS,     980,kg\r\n");
+        QVERIFY(waitFor([&] { return rig.cycle.weight() == QLatin1String("980"); }));
+    }
+
+    void floodIsHandledInTurns()
+    {
+        Rig rig;
+        QByteArray burst;
+        for (int i = 0; i < 5000; ++i)
+            burst += QByteArray("ST,GS,") + QByteArray::number(i).rightJustified(8, ' ') + ",kg\r\n";
+        QList<int> perTurn; // the weight at each turn of the event loop
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this,
+                [&] { perTurn << (rig.cycle.weight().isEmpty() ? -1 : rig.cycle.weight().toInt()); });
+        turns.start(0);
+        rig.cycle.feed(burst);
+        QCOMPARE(rig.cycle.weight(), QString()); // handled on the next turns, not inside the read
+        QVERIFY(waitFor([&] { return rig.cycle.weight() == QLatin1String("4999"); }));
+        for (int i = 1; i < perTurn.size(); ++i)
+            QVERIFY2(perTurn[i] - perTurn[i - 1] <= ReadCycle::linesPerTurn, qPrintable(QString::number(perTurn[i])));
+        QVERIFY(perTurn.size() > 5000 / ReadCycle::linesPerTurn);
     }
 
     void serialPortThatGoesAwayIsOpenedAgain()
@@ -266,7 +448,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return display.lines().size() == 2; }));
         QCOMPARE(display.lines()[0], QByteArray("ST,GS,   980,0,kg\r\n"));
         QCOMPARE(display.lines()[1], QByteArray("ST,GS,     980,kg\r\n"));
-        QCOMPARE(rig.stored, 1);
+        QCOMPARE(rig.weighing.stray.size(), 1); // pasted with no "PID" out: nothing waits for it
     }
 
     void workedTriggeredReply()
@@ -336,20 +518,6 @@ private Q_SLOTS:
     {
         QCOMPARE(ReplyParser::trimControl(QStringLiteral("\t\r 12 3\x01\n")), QStringLiteral("12 3"));
         QCOMPARE(ReplyParser::trimControl(QStringLiteral("   ")), QString());
-    }
-
-    void lineAssemblyReportsLineFeedsAndKeepsTheBuffer()
-    {
-        LineAssembler a;
-        int lines = 0;
-        for (char c : QByteArray("ST,GS,  980,kg\r\nX"))
-            lines += a.append(c) ? 1 : 0;
-        QCOMPARE(lines, 1);
-        QCOMPARE(a.buffer(), QByteArray("ST,GS,  980,kg\r\nX"));
-        a.clear();
-        for (int i = 0; i < LineAssembler::MaxSize * 3; ++i)
-            a.append('x');
-        QVERIFY(a.buffer().size() <= LineAssembler::MaxSize);
     }
 };
 

@@ -298,10 +298,14 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return display.received() == "ST,GS,   123,5,kg\r\n"; }));
         QCOMPARE(child<QLineEdit>(&f, "Waagenanfrage")->text(), QStringLiteral("READ"));
 
-        // "Simulation Alibi" hands the weight on display and its alibi to the weighing.
+        // "Simulation Alibi" hands the weight on display and its alibi to a single weighing; with no
+        // selection it is refused, and disarmed so that no later reply can store it.
         child<QPushButton>(&f, "Button13")->click();
-        QCOMPARE(child<QLineEdit>(&f, "Alibitext")->text(), QStringLiteral("DEMO0-DEMO02"));
         QVERIFY(log(f).endsWith(QStringLiteral("\nEinzelwiegung")));
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY(prompt.messages[0].contains(QStringLiteral("Firma nicht gewählt")));
+        QCOMPARE(child<QLineEdit>(&f, "Alibitext")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&f, "wiegeart")->text(), QString());
         QCOMPARE(child<WeightDisplay>(&f, "gewicht")->text(), QStringLiteral("123,5"));
         QCOMPARE(child<QPlainTextEdit>(&f, "waage_antwort_ausloeser")->toPlainText(), QString());
         // The cycle still has exactly one request out ("Z" is unanswered).
@@ -406,8 +410,7 @@ private Q_SLOTS:
             return img;
         });
         f.move(200, 100);
-        child<QLineEdit>(&f, "wiegeart")->setText(kind);
-        f.webcambilder_speichern(77);
+        f.webcambilder_speichern(QStringLiteral("77"), kind, QStringLiteral("980"));
         PhotoCapture::setGrabber(nullptr);
         const QDir photos(f.photoDir());
         QCOMPARE(photos.entryList(QDir::Files), files);
@@ -424,11 +427,18 @@ private Q_SLOTS:
         TempStation st;
         TForm1 f(st.path());
         QVERIFY(!f.configuration().video);
-        // "Bild_aufnehmen" takes weigh number 1234 from the real screen, video or not.
+        // "Bild_aufnehmen" takes its test photos from the real screen, video or not, under a name that
+        // no weighing has: a weighing's photo 1234_1.bmp stays as it was.
+        QDir().mkpath(f.photoDir());
+        QFile evidence(QDir(f.photoDir()).filePath(QStringLiteral("1234_1.bmp")));
+        QVERIFY(evidence.open(QIODevice::WriteOnly));
+        evidence.write("photo of weighing 1234");
+        evidence.close();
         child<QPushButton>(&f, "Button16")->click();
-        QVERIFY(QFileInfo::exists(QDir(f.photoDir()).filePath(QStringLiteral("1234_1.bmp"))));
-        QCOMPARE(QImage(QDir(f.photoDir()).filePath(QStringLiteral("1234_1.bmp"))).size(), QSize(320, 240));
-        QCOMPARE(child<QLabel>(&f, "videowiegenummer")->text(), QStringLiteral("1234"));
+        QCOMPARE(QImage(QDir(f.photoDir()).filePath(QStringLiteral("Test_1.bmp"))).size(), QSize(320, 240));
+        QVERIFY(evidence.open(QIODevice::ReadOnly));
+        QCOMPARE(evidence.readAll(), QByteArray("photo of weighing 1234"));
+        QCOMPARE(child<QLabel>(&f, "videowiegenummer")->text(), QStringLiteral("Test"));
         QCOMPARE(child<QLabel>(&f, "videogewicht")->text(), QStringLiteral("0 kg"));
 
         // A photo that cannot be written is reported and nothing stops.
@@ -436,7 +446,7 @@ private Q_SLOTS:
         QFile blocker(f.photoDir());
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
         blocker.close();
-        f.webcambilder_speichern(5);
+        f.webcambilder_speichern(QStringLiteral("5"), QStringLiteral("Einzelwiegung"), QStringLiteral("0"));
         QVERIFY(log(f).contains(QStringLiteral("5_1.bmp konnte nicht gespeichert werden!")));
         QCOMPARE(prompt.errors, QStringList());
     }

@@ -2,8 +2,11 @@
 #include "Configuration.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "MessageLog.h"
 #include "MessageWindow.h"
+#include "PendingWeighing.h"
 #include "Query.h"
+#include "ReadCycle.h"
 #include "Tdruck_wiegung.h"
 #include "TestSupport.h"
 #include "TForm1.h"
@@ -12,23 +15,34 @@
 #include "WeighingCommands.h"
 #include "WeighingRecorder.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <set>
 
 namespace {
 
-// Remembers every ticket instead of showing or printing it.
+// Remembers every ticket instead of showing or printing it. A preview can be made to stay open
+// (running its own event loop, as the real one does) until duringPreview says it is done.
 struct RecordingOutput : TicketOutput
 {
     QStringList previewed, printed;
-    void preview(const TicketPage& page) override { previewed << page.weighNumber; }
+    std::function<bool()> duringPreview;
+    void preview(const TicketPage& page) override
+    {
+        previewed << page.weighNumber;
+        if (duringPreview)
+            waitFor(duringPreview, 5000);
+    }
     void print(const TicketPage& page) override { printed << page.weighNumber; }
 };
 
@@ -38,86 +52,88 @@ void recordOpen(const QString& file)
     g_opened << QFileInfo(file).fileName();
 }
 
-// A station with a TCP scale that answers "PID" at once and "READ" only when told.
+// The station's time-outs for one test, ten times shorter than in the field; restored afterwards.
+struct ShortTimeouts
+{
+    ShortTimeouts()
+    {
+        ReadCycle::replyTimeoutMs = 200;
+        ReadCycle::triggerTimeoutMs = 3000;
+    }
+    ~ShortTimeouts()
+    {
+        ReadCycle::replyTimeoutMs = 2000;
+        ReadCycle::triggerTimeoutMs = 30000;
+    }
+};
+
+// A station with a TCP scale that answers in turn: "READ" after 5 ms, "PID" after pidMs.
 struct Station
 {
     ScriptedPrompt prompt;
     RecordingOutput tickets;
-    FakeTcpDevice scale;
+    FakeScale scale;
     TempStation st;
     std::unique_ptr<TForm1> form;
-    QString weight = QStringLiteral("0");
-    qint64 alibi = 1;
-    int triggered = 0;
 
-    explicit Station(const QString& config = {})
+    explicit Station(const QString& config = {}, const QStringList& more = {})
     {
         st.prepare(
-            {QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP', ip_waage='127.0.0.1',"
-                            " port_waage=%1, wiegenummer=41")
-                 .arg(scale.port()),
-             QStringLiteral("insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant) values"
-                            " (7, 'Kieswerk Nord', 'Weg 1', '4020', 'Linz', 'K')"),
-             QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies')"),
-             QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (12, 'LKW 12', 9000)")});
+            QStringList{QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP',"
+                                       " ip_waage='127.0.0.1', port_waage=%1, wiegenummer=41")
+                            .arg(scale.port()),
+                        QStringLiteral("insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant)"
+                                       " values (7, 'Kieswerk Nord', 'Weg 1', '4020', 'Linz', 'K')"),
+                        QStringLiteral("insert into firmenstamm (id, Firmenname, Kunde_Lieferant) values"
+                                       " (8, 'Recycling Süd', 'L')"),
+                        QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies')"),
+                        QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values"
+                                       " (12, 'LKW 12', 9000)")} +
+            more);
         if (!config.isEmpty())
             st.prepare({QStringLiteral("update konfiguration set ") + config});
         Tdruck_wiegung::setOutput(&tickets);
-        scale.answer = [this](const QByteArray& line) -> QByteArray {
-            if (line != "PID\r\n")
-                return {};
-            ++triggered;
-            const QByteArray w = weight.toLatin1();
-            const QByteArray a = QStringLiteral("%1-%2")
-                                     .arg(0, 5, 10, QLatin1Char('0'))
-                                     .arg(alibi++, 6, 10, QLatin1Char('0'))
-                                     .toLatin1();
-            return "PIDST,1," + QByteArray(qMax(0, 10 - int(w.size())), ' ') + w + "Kg,         830Kg," + a + " \r\n";
-        };
         form = std::make_unique<TForm1>(st.path());
-        if (!config.contains(QLatin1String("waage=0")) && !waitFor([this] { return scale.lines().size() == 1; }))
+        if (!config.contains(QLatin1String("waage=0")) && !waitFor([this] { return scale.requests() > 0; }))
             qFatal("the scale got no first request");
     }
     ~Station()
     {
+        form.reset();
         Tdruck_wiegung::setOutput(nullptr);
         Clock::reset();
     }
 
     Database& db() { return form->database(); }
-    void choose()
+    PendingWeighing& weighing() { return form->pendingWeighing(); }
+    void choose(qint64 company = 7)
     {
         Selection& s = form->selection();
-        s.setCompany(7, QStringLiteral("Kieswerk Nord"), QStringLiteral("Weg 1"), QStringLiteral("4020"),
-                     QStringLiteral("Linz"), true);
+        s.setCompany(company, company == 7 ? QStringLiteral("Kieswerk Nord") : QStringLiteral("Recycling Süd"),
+                     QStringLiteral("Weg 1"), QStringLiteral("4020"), QStringLiteral("Linz"), true);
         s.setProduct(3, QStringLiteral("Kies"), true);
         s.setVehicle(12, QStringLiteral("LKW 12"), true);
     }
-    QString fehlertext() { return child<QLabel>(form.get(), "Fehlertext")->text(); }
-    bool fehlertextShown() { return child<QLabel>(form.get(), "Fehlertext")->isVisibleTo(form.get()); }
-    // The scale answers the outstanding "READ" with a live reply; the next request then goes out.
-    void turn()
-    {
-        const int before = int(scale.lines().size());
-        scale.send("ST,GS," + QByteArray(qMax(0, 8 - int(weight.size())), ' ') + weight.toLatin1() + ",kg\r\n");
-        if (!waitFor([&] { return scale.lines().size() > before; }))
-            qFatal("no request after a live reply");
-    }
-    // Presses a weighing button at weight w and lets the cycle run until the weighing is handled.
+    template <typename W = QWidget> W* control(const char* name) { return child<W>(form.get(), name); }
+    void click(const char* button) { control<QToolButton>(button)->click(); }
+    QString fehlertext() { return control<QLabel>("Fehlertext")->text(); }
+    bool fehlertextShown() { return control<QLabel>("Fehlertext")->isVisibleTo(form.get()); }
+    QString text(const char* name) { return control<QLineEdit>(name)->text(); }
+    QString label(const char* name) { return control<QLabel>(name)->text(); }
+    // The weighing in progress is over: nothing armed, no "PID" waiting.
+    bool settled() { return weighing().state() == PendingWeighing::State::Idle && !weighing().busy(); }
+    // Presses a weighing button at weight w and waits until the scale's reply was handled.
     void weigh(const char* button, const QString& w)
     {
-        weight = w;
-        const int before = triggered;
-        const int logged = logLines();
-        child<QToolButton>(form.get(), button)->click();
-        turn(); // "PID" goes out at the next turn
-        if (!waitFor([&] { return triggered > before && logLines() > logged; }))
-            qFatal("no weighing stored");
+        scale.weight = w;
+        const int before = scale.pidReplies();
+        click(button);
+        if (!waitFor([&] { return scale.pidReplies() > before && settled(); }, 8000))
+            qFatal("no weighing handled");
     }
-    int logLines() { return log().count(QLatin1Char('\n')) + (log().isEmpty() ? 0 : 1); }
     QString log()
     {
-        auto* w = child<MessageWindow>(form.get(), "serverfenster");
+        auto* w = control<MessageWindow>("serverfenster");
         w->flush();
         return w->toPlainText();
     }
@@ -133,7 +149,7 @@ struct Station
             m[c] = q.field(c).value();
         return m;
     }
-    qint64 count(const QString& sql)
+    qint64 count(const QString& sql = QStringLiteral("select count(*) from wiegung"))
     {
         Query q(db());
         q.setSql(sql);
@@ -143,13 +159,25 @@ struct Station
     QStringList listEntries(int page)
     {
         const char* names[] = {"DBLookupListBox1", "DBLookupListBox2", "DBLookupListBox3"};
-        auto* list = child<QListView>(form.get(), names[page]);
+        auto* list = control<QListView>(names[page]);
         QStringList out;
         for (int r = 0; r < list->model()->rowCount(); ++r)
             out << list->model()->index(r, 0).data().toString();
         return out;
     }
 };
+
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -164,11 +192,68 @@ private Q_SLOTS:
         TForm1::photoSettleMs = 10;
     }
 
+    // The life of one weighing without a window or a scale.
+    void pendingWeighingLifecycle()
+    {
+        MessageLog log;
+        QStringList lines;
+        connect(&log, &MessageLog::lineAppended, this, [&](const QString& l) { lines << l; });
+        PendingWeighing w(log);
+        QStringList committed;
+        w.setCommit([&](const QString& kind, const ReplyParser::TriggeredReply& r) {
+            committed << kind + QLatin1Char('/') + r.weight + QLatin1Char('/') + r.alibi;
+            QCOMPARE(w.state(), PendingWeighing::State::Idle); // over before anything can wait
+        });
+        int givenUp = 0;
+        connect(&w, &PendingWeighing::givenUp, this, [&] { ++givenUp; });
+        const ReplyParser::TriggeredReply a{QStringLiteral("00000-000007"), QStringLiteral("980")};
+
+        QVERIFY(w.arm(QStringLiteral("Erstwiegung")));
+        QVERIFY(w.arm(QStringLiteral("Zweitwiegung"))); // before "PID" goes out the last command wins
+        QVERIFY(w.wantsTrigger());
+        w.triggerSent();
+        QVERIFY(w.busy());
+        QVERIFY(!w.wantsTrigger());
+        QVERIFY(!w.arm(QStringLiteral("Einzelwiegung")));
+        QVERIFY(!w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QCOMPARE(w.kind(), QStringLiteral("Zweitwiegung"));
+        w.triggerAnswered(a);
+        QCOMPARE(committed, QStringList{QStringLiteral("Zweitwiegung/980/00000-000007")});
+        QCOMPARE(w.alibi(), QStringLiteral("00000-000007"));
+        QVERIFY(!w.busy());
+
+        // Replies that no weighing waits for are logged, never stored.
+        w.strayTrigger(a);
+        QVERIFY(w.arm(QStringLiteral("Erstwiegung")));
+        w.triggerSent();
+        w.disarm(); // the selection was reset while the scale weighs
+        QVERIFY(w.busy());
+        w.triggerAnswered(a);
+        QCOMPARE(committed.size(), 1);
+        QCOMPARE(lines.count(QStringLiteral("Wägung der Waage ohne wartende Wiegung nicht gespeichert: 980 kg, "
+                                            "Alibinr. 00000-000007")),
+                 2);
+
+        // No reply in time: given up once, nothing stored.
+        QVERIFY(w.arm(QStringLiteral("Einzelwiegung")));
+        w.triggerSent();
+        w.triggerUnanswered();
+        QCOMPARE(givenUp, 1);
+        QCOMPARE(w.kind(), QString());
+        QVERIFY(!w.busy());
+        QVERIFY(lines.last().contains(QStringLiteral("nicht geantwortet")));
+        w.triggerAnswered(a); // after all, too late
+        QCOMPARE(committed.size(), 1);
+
+        QVERIFY(w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QCOMPARE(committed.last(), QStringLiteral("Einzelwiegung/980/00000-000007"));
+    }
+
     void singleWeighingWorkedExample()
     {
         Station s;
         s.choose();
-        child<QLineEdit>(s.form.get(), "Tara")->setText(QStringLiteral("250"));
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("250"));
         s.weigh("Image11", QStringLiteral("980"));
         const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
         QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Einzelwiegung"));
@@ -184,77 +269,230 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), QStringLiteral("E"));
         QCOMPARE(r.value(QStringLiteral("RFID")).toString(), QString());
         QVERIFY(r.value(QStringLiteral("schnellfirma")).isNull());
+        QVERIFY(r.value(QStringLiteral("datum_zweitwiegung")).isNull());
         QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")});
         QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
-        // Listed, selection reset (the tare stays), the next request is "READ" and only one is out.
+        QCOMPARE(s.text("DBEdit4"), QStringLiteral("42")); // the configuration page follows the counter
+        // Listed, selection reset (the tare stays), the cycle goes on with "READ".
         QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText4")->text(), QStringLiteral("42"));
-        QCOMPARE(child<QLabel>(s.form.get(), "firma_gewaehlt")->text(), QString());
-        QCOMPARE(child<QLineEdit>(s.form.get(), "wiegeart")->text(), QString());
-        QCOMPARE(child<QLineEdit>(s.form.get(), "Tara")->text(), QStringLiteral("250"));
+        QCOMPARE(s.label("DBText4"), QStringLiteral("42"));
+        QCOMPARE(s.label("firma_gewaehlt"), QString());
+        QCOMPARE(s.text("wiegeart"), QString());
+        QCOMPARE(s.text("Alibitext"), QString());
+        QCOMPARE(s.text("Tara"), QStringLiteral("250"));
         QVERIFY(s.log().endsWith(QStringLiteral("Einzelwiegung")));
-        QTest::qWait(50);
+        const int requests = s.scale.requests();
+        QVERIFY(waitFor([&] { return s.scale.requests() > requests + 3; }));
         QCOMPARE(s.scale.lines().last(), QByteArray("READ\r\n"));
-        QCOMPARE(s.scale.lines().size(), 3); // READ, PID, READ
+        QCOMPARE(s.scale.pids(), 1);
+        QCOMPARE(s.scale.mostWaiting(), 1);
     }
 
-    void firstAndSecondWeighing_data()
+    // The scale takes its time before it answers "PID" (standstill), or never answers it.
+    void slowScale_data()
     {
-        QTest::addColumn<QString>("in");
-        QTest::addColumn<QString>("out");
+        QTest::addColumn<int>("pidMs"); // in tenths of the field's seconds, like the time-outs
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("3 s") << 300 << true;
+        QTest::newRow("10 s") << 1000 << true;
+        QTest::newRow("35 s") << 3500 << false;
+        QTest::newRow("never") << -1 << false;
+    }
+
+    void slowScale()
+    {
+        QFETCH(int, pidMs);
+        QFETCH(bool, stored);
+        ShortTimeouts timeouts;
+        Station s;
+        s.scale.pidMs = pidMs;
+        s.scale.weight = QStringLiteral("310");
+        s.choose(7);
+        s.click("Image5");
+        QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
+
+        // While the scale weighs, no other weighing can be armed, and the selection may change.
+        s.choose(8);
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        s.click("Image11");
+        QCOMPARE(s.fehlertext(), PendingWeighing::BusyReason);
+        QVERIFY(s.fehlertextShown());
+        s.click("Image6");
+        QCOMPARE(s.fehlertext(), PendingWeighing::BusyReason);
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
+        s.choose(7);
+
+        if (stored) {
+            QVERIFY(waitFor([&] { return s.count() == 1; }, 3000));
+            const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+            QCOMPARE(r.value(QStringLiteral("Firma_id")).toInt(), 7);
+            QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 310.0);
+            QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), QStringLiteral("00000-000001"));
+        } else {
+            // Given up after the time-out: the operator is told, the selection stays for the retry.
+            QVERIFY(waitFor([&] { return s.fehlertext() == PendingWeighing::GivenUpReason; }, 4000));
+            QVERIFY(s.fehlertextShown());
+            QCOMPARE(s.text("wiegeart"), QString());
+            QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+            QVERIFY(s.log().contains(QStringLiteral("Waage hat auf PID nicht geantwortet")));
+            // The late reply, if it comes, is logged with its weight and alibi and stored nowhere.
+            if (pidMs > 0) {
+                QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1; }, 3000));
+                QVERIFY(waitFor([&] {
+                    return s.log().contains(
+                        QStringLiteral("ohne wartende Wiegung nicht gespeichert: 310 kg, Alibinr. 00000-000001"));
+                }));
+            }
+            QCOMPARE(s.count(), 0);
+            QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+            // The retry with the same selection stores this truck with the new reading.
+            s.scale.pidMs = 300;
+            s.scale.weight = QStringLiteral("320");
+            const int replies = s.scale.pidReplies();
+            s.click("Image5");
+            QVERIFY(waitFor([&] { return s.scale.pidReplies() > replies && s.count() == 1; }, 3000));
+            const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+            QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 320.0);
+            QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), s.scale.lastAlibi());
+        }
+        QVERIFY(waitFor([&] { return s.settled(); }));
+
+        // The next truck gets its own reading, never the one before.
+        s.scale.pidMs = 300;
+        s.scale.weight = QStringLiteral("940");
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("940"));
+        QCOMPARE(s.count(), 2);
+        const QVariantMap next = s.row(QStringLiteral("Firma_id=8"));
+        QCOMPARE(next.value(QStringLiteral("Tara")).toDouble(), 940.0);
+        QCOMPARE(next.value(QStringLiteral("tara_alibi")).toString(), s.scale.lastAlibi());
+        // One "PID" per weighing asked for, and never more than one request waits at the scale once
+        // the sequence is over.
+        QCOMPARE(s.scale.pids(), stored ? 2 : 3);
+        QVERIFY(waitFor([&] { return s.scale.waiting() <= 1; }));
+        if (stored)
+            QCOMPARE(s.scale.mostWaiting(), 1);
+        if (pidMs > 0) // the reply that came too late is stored nowhere
+            QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where tara_alibi='00000-000001'")),
+                     stored ? 1 : 0);
+    }
+
+    void unsolicitedReplyStoresNothing()
+    {
+        Station s;
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        // A reply the scale sends of its own accord (its print key), and a typed "PID": nobody waits.
+        s.scale.send(FakeScale::triggeredReply(QStringLiteral("1234"), QStringLiteral("00000-000099")));
+        QVERIFY(waitFor(
+            [&] { return s.log().contains(QStringLiteral("nicht gespeichert: 1234 kg, Alibinr. 00000-000099")); }));
+        s.control<QLineEdit>("Waagenanfrage")->setText(QStringLiteral("PID"));
+        QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1; }));
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Alibinr. 00000-000001")); }));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QVERIFY(s.settled());
+        // The weighing after it is the operator's, with its own reading.
+        s.weigh("Image11", QStringLiteral("500"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("brutto_alibi")).toString(),
+                 QStringLiteral("00000-000002"));
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QString>("first");  // first reading, or empty for a single weighing
+        QTest::addColumn<QString>("second"); // the second or the single reading
+        QTest::addColumn<QString>("tare");   // single weighing
         QTest::addColumn<double>("brutto");
         QTest::addColumn<double>("tara");
         QTest::addColumn<double>("netto");
+        QTest::addColumn<QString>("nettoText");
+        QTest::addColumn<QString>("bruttoAlibi");
+        QTest::addColumn<QString>("taraAlibi");
         QTest::addColumn<QString>("direction");
-        QTest::newRow("loaded on the way out") << "310"
-                                               << "940" << 940.0 << 310.0 << 630.0 << "A";
-        QTest::newRow("unloaded") << "940"
-                                  << "310" << 310.0 << 940.0 << 630.0 << "E";
-        QTest::newRow("equal readings") << "500"
-                                        << "500" << 500.0 << 500.0 << 0.0 << "E";
+        QTest::newRow("1000 less 598,2") << "" << "1000" << "598.2" << 1000.0 << 598.2 << 401.8 << "401,8"
+                                         << "00000-000001"
+                                         << "Hand"
+                                         << "E";
+        QTest::newRow("100000") << "" << "100000" << "0" << 100000.0 << 0.0 << 100000.0 << "100000"
+                                << "00000-000001"
+                                << "Hand"
+                                << "E";
+        QTest::newRow("pick-up: in light, out heavy")
+            << "310" << "940" << "" << 940.0 << 310.0 << 630.0 << "630" << "00000-000002"
+            << "00000-000001"
+            << "A";
+        QTest::newRow("delivery: in heavy, out light")
+            << "940" << "310" << "" << 940.0 << 310.0 << 630.0 << "630" << "00000-000001"
+            << "00000-000002"
+            << "E";
+        QTest::newRow("equal readings") << "500" << "500" << "" << 500.0 << 500.0 << 0.0 << "0" << "00000-000002"
+                                        << "00000-000001"
+                                        << "E";
+        QTest::newRow("decimal pair") << "10000.4" << "24480.7" << "" << 24480.7 << 10000.4 << 14480.3 << "14480,3"
+                                      << "00000-000002"
+                                      << "00000-000001"
+                                      << "A";
     }
 
-    void firstAndSecondWeighing()
+    void storedValues()
     {
-        QFETCH(QString, in);
-        QFETCH(QString, out);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, tare);
         QFETCH(double, brutto);
         QFETCH(double, tara);
         QFETCH(double, netto);
+        QFETCH(QString, nettoText);
+        QFETCH(QString, bruttoAlibi);
+        QFETCH(QString, taraAlibi);
         QFETCH(QString, direction);
         Station s;
+        const QDateTime in(QDate(2026, 12, 11), QTime(7, 5, 0));
+        const QDateTime out(QDate(2026, 12, 11), QTime(7, 48, 30));
+        Clock::set(in);
         s.choose();
-        s.weigh("Image5", in);
-        QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
-        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Erstwiegung"));
-        QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 0.0);
-        QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), in.toDouble());
-        QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), QStringLiteral("00000-000001"));
-        QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), QStringLiteral("A"));
-        QCOMPARE(s.listEntries(0), QStringList{QStringLiteral("Kieswerk Nord")});
-        QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")}); // erstwiegungsdruck with preview
-
-        s.weigh("Image6", out);
-        r = s.row(QStringLiteral("wiegenummer=42"));
-        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Zweitwiegung"));
+        if (first.isEmpty()) {
+            s.control<QLineEdit>("Tara")->setText(tare);
+            s.weigh("Image11", second);
+        } else {
+            s.weigh("Image5", first);
+            Clock::set(out);
+            s.weigh("Image6", second);
+        }
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        // Exact doubles: a computed net is stored rounded to 15 significant digits.
         QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), brutto);
         QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), tara);
-        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), netto);
-        QCOMPARE(r.value(QStringLiteral("brutto_alibi")).toString(), QStringLiteral("00000-000002"));
-        QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), QStringLiteral("00000-000001"));
+        QVERIFY2(r.value(QStringLiteral("netto")).toDouble() == netto,
+                 qPrintable(QString::number(r.value(QStringLiteral("netto")).toDouble(), 'g', 17)));
+        QCOMPARE(r.value(QStringLiteral("brutto_alibi")).toString(), bruttoAlibi);
+        QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), taraAlibi);
         QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), direction);
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 1);
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42); // the second weighing draws no number
-        QCOMPARE(s.listEntries(0), QStringList());
-        QCOMPARE(s.listEntries(2), QStringList{QStringLiteral("Kieswerk Nord")});
-        QCOMPARE(s.tickets.previewed, (QStringList{QStringLiteral("42"), QStringLiteral("42")}));
+        QCOMPARE(r.value(QStringLiteral("datum")).toString(), QStringLiteral("2026-12-11 07:05:00"));
+        QCOMPARE(r.value(QStringLiteral("datum_zweitwiegung")).toString(),
+                 first.isEmpty() ? QString() : QStringLiteral("2026-12-11 07:48:30"));
+        // As the ticket shows it: plain digits, no exponent, no float noise, and both times.
+        const TicketPage page = TicketRenderer::build(s.db(), QStringLiteral("42"), s.form->photoDir());
+        QStringList texts;
+        for (const TicketPage::Text& t : page.texts)
+            texts << t.text;
+        QVERIFY2(texts.contains(nettoText), qPrintable(texts.join(QLatin1Char('|'))));
+        if (!first.isEmpty()) {
+            QVERIFY(texts.contains(QStringLiteral("11.12.2026 07:05:00")));
+            QVERIFY(texts.contains(QStringLiteral("11.12.2026 07:48:30")));
+        }
+        for (const QString& t : texts)
+            QVERIFY2(!t.contains(QLatin1String("e+")) && !t.contains(QLatin1String("9999")), qPrintable(t));
     }
 
     void numberTextsAndTare()
     {
         Station s;
         s.choose();
-        auto* tara = child<QLineEdit>(s.form.get(), "Tara");
+        auto* tara = s.control<QLineEdit>("Tara");
         tara->clear();
         QTest::keyClicks(tara, QStringLiteral("12a.5"));
         QTest::keyClick(tara, Qt::Key_Backspace); // discarded too
@@ -267,23 +505,28 @@ private Q_SLOTS:
 
         s.choose();
         tara->setText(QStringLiteral("0,5")); // pasted with a comma
-        child<QWidget>(s.form.get(), "einzelwiegungsart")->findChildren<QRadioButton*>()[1]->setChecked(true); // "Aus"
+        s.control("einzelwiegungsart")->findChildren<QRadioButton*>()[1]->setChecked(true); // "Aus"
         s.weigh("Image11", QStringLiteral("123.5"));
         r = s.row(QStringLiteral("wiegenummer=43"));
         QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 123.5);
         QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 123.0);
         QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), QStringLiteral("A"));
 
-        // A tare that is no number: a clear message, nothing stored, the cycle goes on.
+        // A tare that is no number: a clear message, nothing stored, the weighing disarmed so that no
+        // later reply can store it, the selection kept for the retry.
         s.choose();
         tara->setText(QStringLiteral("1.2.3"));
         s.weigh("Image11", QStringLiteral("500"));
         QCOMPARE(s.prompt.messages.size(), 1);
         QVERIFY(s.prompt.messages[0].contains(QStringLiteral("1.2.3")));
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 2);
+        QCOMPARE(s.count(), 2);
         QCOMPARE(Configuration::load(s.db()).wiegenummer, 43);
-        QCOMPARE(child<QLabel>(s.form.get(), "firma_gewaehlt")->text(), QStringLiteral("Kieswerk Nord"));
-        QVERIFY(waitFor([&] { return s.scale.lines().last() == "READ\r\n"; }));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QCOMPARE(s.text("wiegeart"), QString());
+        QCOMPARE(s.text("Alibitext"), QString());
+        s.scale.send(FakeScale::triggeredReply(QStringLiteral("500"), QStringLiteral("00000-000077")));
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("00000-000077")); }));
+        QCOMPARE(s.count(), 2);
     }
 
     void quickEntryColumns()
@@ -291,7 +534,7 @@ private Q_SLOTS:
         Station s;
         s.choose();
         s.form->selection().quickEntry(s.db(), Selection::Group::Company, QStringLiteral("O'Brien & Co"));
-        s.form->findChild<QLineEdit*>(QStringLiteral("graireader"))->setText(QStringLiteral("E2 00 34 12"));
+        s.control<QLineEdit>("graireader")->setText(QStringLiteral("E2 00 34 12"));
         s.weigh("Image5", QStringLiteral("7000"));
         const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
         QCOMPARE(r.value(QStringLiteral("schnellfirma")).toString(), QStringLiteral("O'Brien & Co"));
@@ -304,61 +547,69 @@ private Q_SLOTS:
     void reasonTexts()
     {
         Station s(QStringLiteral("waage=0"));
-        child<QToolButton>(s.form.get(), "Image5")->click();
+        s.click("Image5");
         QCOMPARE(s.fehlertext(),
                  QStringLiteral(" Firma nicht gewählt!  Produkt nicht gewählt!  Fahrzeug nicht gewählt! "
                                 " Keine Waage konfiguriert! "));
         QVERIFY(s.fehlertextShown());
-        child<QToolButton>(s.form.get(), "Image11")->click();
+        s.click("Image11");
         QCOMPARE(s.fehlertext(), QStringLiteral("Keine Firma gewählt! Kein Produkt gewählt! Kein Fahrzeug gewählt! "
                                                 " Keine Waage konfiguriert! "));
-        child<QToolButton>(s.form.get(), "Image6")->click();
+        s.click("Image6");
         QCOMPARE(s.fehlertext(), QStringLiteral(" Keine Waage konfiguriert!  Keine Erstwiegung ausgewählt! "));
-        QCOMPARE(child<QLineEdit>(s.form.get(), "wiegeart")->text(), QString());
-        QCOMPARE(child<QLineEdit>(s.form.get(), "Waagenanfrage")->text(), QStringLiteral("READ"));
+        QCOMPARE(s.text("wiegeart"), QString());
+        QCOMPARE(s.text("Waagenanfrage"), QStringLiteral("READ"));
     }
 
     void checksWithAScale()
     {
         Station s;
+        s.scale.holdReads = true; // the armed weighing waits for the next turn
+        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); }));
         Selection& sel = s.form->selection();
         sel.setCompany(7, QStringLiteral("Kieswerk Nord"), {}, {}, {}, true);
         sel.setVehicle(12, QStringLiteral("LKW 12"), true);
-        child<QToolButton>(s.form.get(), "Image5")->click();
+        s.click("Image5");
         QCOMPARE(s.fehlertext(), QStringLiteral(" Produkt nicht gewählt! "));
-        child<QToolButton>(s.form.get(), "Image6")->click();
+        s.click("Image6");
         QCOMPARE(s.fehlertext(), QStringLiteral(" Keine Erstwiegung ausgewählt! "));
-        QCOMPARE(child<QLineEdit>(s.form.get(), "wiegeart")->text(), QString());
+        QCOMPARE(s.text("wiegeart"), QString());
 
         // The empty tare: only the message box, nothing armed, the error panel hidden.
         s.choose();
-        child<QLineEdit>(s.form.get(), "wiegeart")->setText(QStringLiteral("vorher"));
-        child<QLineEdit>(s.form.get(), "Tara")->clear();
-        child<QToolButton>(s.form.get(), "Image11")->click();
+        s.control<QLineEdit>("Tara")->clear();
+        s.click("Image11");
         QCOMPARE(s.prompt.messages,
                  QStringList{QStringLiteral("Es muss eine Tara bei einer Einzelwiegung eingegeben werden!")});
-        QCOMPARE(child<QLineEdit>(s.form.get(), "wiegeart")->text(), QStringLiteral("vorher"));
+        QCOMPARE(s.text("wiegeart"), QString());
         QVERIFY(!s.fehlertextShown());
-        child<QLineEdit>(s.form.get(), "Tara")->setText(QStringLiteral("0"));
-        child<QToolButton>(s.form.get(), "Image11")->click();
-        QCOMPARE(child<QLineEdit>(s.form.get(), "Waagenanfrage")->text(), QStringLiteral("PID"));
-        QCOMPARE(child<QLineEdit>(s.form.get(), "wiegeart")->text(), QStringLiteral("Einzelwiegung"));
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        s.click("Image11");
+        QCOMPARE(s.text("Waagenanfrage"), QStringLiteral("PID"));
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Einzelwiegung"));
     }
 
-    void lastCommandBeforeTheReplyWins()
+    void lastCommandBeforeThePidWins()
     {
         Station s;
         s.choose();
         s.weigh("Image5", QStringLiteral("300"));
+        s.scale.holdReads = true;
+        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); })); // a "READ" waits at the scale
         s.choose();
-        child<QToolButton>(s.form.get(), "Image5")->click();
-        s.weigh("Image6", QStringLiteral("900"));
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 1);
+        s.click("Image5");
+        s.click("Image6");
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Zweitwiegung"));
+        QCOMPARE(s.scale.pids(), 1);
+        s.scale.weight = QStringLiteral("900");
+        s.scale.answerHeldRead(); // the turn: "PID" goes out
+        QVERIFY(waitFor([&] { return s.scale.pidReplies() == 2 && s.settled(); }));
+        QCOMPARE(s.count(), 1);
         QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("wiegeart")).toString(),
                  QStringLiteral("Zweitwiegung"));
     }
 
-    void firstWeighingWithoutTicketAndAnEmptyKind()
+    void firstWeighingWithoutTicket()
     {
         Station s(QStringLiteral("erstwiegungsdruck=0"));
         s.form->ticketForm()->setWeighNumber(QStringLiteral("7"));
@@ -366,17 +617,7 @@ private Q_SLOTS:
         s.weigh("Image5", QStringLiteral("300"));
         QCOMPARE(s.tickets.previewed + s.tickets.printed, QStringList());
         QCOMPARE(s.form->ticketForm()->wiegenummer()->text(), QStringLiteral("7"));
-
-        // A triggered reply without a pending kind stores nothing but still resets and requests.
-        s.choose();
-        const int lines = int(s.scale.lines().size());
-        child<QLineEdit>(s.form.get(), "Waagenanfrage")->setText(QStringLiteral("PID"));
-        s.turn();
-        QVERIFY(waitFor([&] { return s.scale.lines().size() == lines + 2; }));
-        QCOMPARE(s.scale.lines().last(), QByteArray("READ\r\n"));
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 1);
-        QVERIFY(s.log().endsWith(QStringLiteral("Erstwiegung\n")));
-        QCOMPARE(child<QLabel>(s.form.get(), "firma_gewaehlt")->text(), QString());
+        QCOMPARE(s.count(), 1);
     }
 
     void secondWeighingWhoseFirstWentAway()
@@ -384,15 +625,171 @@ private Q_SLOTS:
         Station s;
         s.choose();
         s.weigh("Image5", QStringLiteral("300"));
-        child<QToolButton>(s.form.get(), "Image6")->click(); // armed with the open first weighing
-        s.db().exec(QStringLiteral("delete from wiegung"));
-        s.form->todayLists().open(TodayLists::Erstwiegungen);
-        s.form->todayListsView()->reload(TodayLists::Erstwiegungen);
-        s.weight = QStringLiteral("900");
-        s.turn();
-        QVERIFY(waitFor([&] { return !s.prompt.messages.isEmpty(); }));
-        QVERIFY(s.prompt.messages[0].contains(QStringLiteral("keine Erstwiegung")));
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 0);
+        // Another station completes it while this one shows it as open.
+        s.db().exec(QStringLiteral("update wiegung set wiegeart='Zweitwiegung'"));
+        s.weigh("Image6", QStringLiteral("900"));
+        QCOMPARE(s.prompt.messages.size(), 1);
+        QVERIFY(s.prompt.messages[0].contains(QStringLiteral("nicht mehr offen")));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("brutto")).toDouble(), 0.0);
+    }
+
+    void lockedDatabaseKeepsTheSelection()
+    {
+        Database::busyTimeoutMs = 100;
+        Station s;
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        {
+            Database other; // the designer, or a second station, writing
+            other.open(s.st.databasePath(), false);
+            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            s.weigh("Image11", QStringLiteral("500"));
+            other.exec(QStringLiteral("ROLLBACK"));
+        }
+        Database::busyTimeoutMs = 5000;
+        QCOMPARE(s.prompt.messages.size(), 1);
+        QVERIFY(s.prompt.messages[0].contains(QStringLiteral("Die Datenbank ist gerade gesperrt")));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QCOMPARE(s.text("wiegeart"), QString());
+        // Weighed again with the same selection, without choosing again.
+        s.weigh("Image11", QStringLiteral("500"));
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.row(QStringLiteral("Firma_id=7")).value(QStringLiteral("brutto_alibi")).toString(),
+                 QStringLiteral("00000-000002"));
+    }
+
+    void counterCannotGoBelowTheStoredNumbers()
+    {
+        Station s;
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        s.weigh("Image11", QStringLiteral("500"));
+        QCOMPARE(s.text("DBEdit4"), QStringLiteral("42"));
+        s.control<QLineEdit>("DBEdit4")->setText(QStringLiteral("10"));
+        s.control<QPushButton>("Button10")->click();
+        QCOMPARE(s.prompt.messages.size(), 1);
+        QVERIFY(s.prompt.messages[0].contains(QStringLiteral("höchste gespeicherte Wiegenummer 42")));
+        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
+        s.control<QLineEdit>("DBEdit4")->setText(QStringLiteral("100"));
+        s.control<QPushButton>("Button10")->click();
+        QCOMPARE(Configuration::load(s.db()).wiegenummer, 100);
+    }
+
+    // Menus, drop-down lists and tooltips are not windows the operator went to: an armed weighing and
+    // the selection survive them.
+    void popupsLeaveTheWeighingArmed()
+    {
+        Station s;
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+        s.scale.holdReads = true;
+        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); }));
+        s.choose();
+        s.click("Image5");
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
+
+        auto* menu = s.control<QMenu>("popup_einzel_heute");
+        menu->popup(s.form->mapToGlobal(QPoint(900, 300)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(50);
+        menu->hide();
+        QTest::qWait(50);
+        auto* combo = s.control<QComboBox>("DBComboBox1");
+        s.control<QPushButton>("konfiguration_erlauben")->click();
+        combo->showPopup();
+        QTest::qWait(50);
+        combo->hidePopup();
+        s.control<QLineEdit>("Tara")->setToolTip(QStringLiteral("Tara in kg"));
+        QToolTip::showText(s.form->mapToGlobal(QPoint(300, 60)), QStringLiteral("Tara in kg"), s.form.get());
+        QTest::qWait(50);
+        QToolTip::hideText();
+        s.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+        QTest::qWait(50);
+
+        QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        s.scale.weight = QStringLiteral("777");
+        s.scale.answerHeldRead();
+        QVERIFY(waitFor([&] { return s.count() == 1 && s.settled(); }));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Tara")).toDouble(), 777.0);
+    }
+
+    // The next request goes out before the ticket preview opens: while it is open, the weight and
+    // the additional display follow the scale.
+    void previewKeepsTheWeightLive()
+    {
+        FakeTcpDevice display;
+        Station s(QStringLiteral("zusatzanzeige=1, ip_zusatzanzeige='127.0.0.1', port_zusatzanzeige=%1")
+                      .arg(display.port()));
+        QVERIFY(waitFor([&] { return display.hasClient(); }));
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        bool sawLive = false;
+        s.tickets.duringPreview = [&] {
+            s.scale.weight = QStringLiteral("20"); // the truck drives off, the next one on
+            sawLive = display.received().endsWith(FakeScale::liveReply(QStringLiteral("20")));
+            return sawLive;
+        };
+        s.weigh("Image11", QStringLiteral("24480"));
+        QVERIFY(sawLive);
+        QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")});
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("brutto")).toDouble(), 24480.0);
+    }
+
+    // A device that floods the line never freezes the window, stores nothing and costs bounded memory.
+    void floodsKeepTheWindowResponsive_data()
+    {
+        QTest::addColumn<bool>("triggered");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("100000 live replies") << false << 100000;
+        QTest::newRow("10000 unsolicited triggered replies") << true << 10000;
+    }
+
+    void floodsKeepTheWindowResponsive()
+    {
+        QFETCH(bool, triggered);
+        QFETCH(int, lines);
+        Station s;
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        s.choose();
+        s.scale.holdReads = true; // only the flood moves the weight
+        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); }));
+        const long before = residentKb();
+        QByteArray burst;
+        for (int i = 1; i <= lines; ++i) {
+            const QString w = QString::number(i);
+            burst += triggered ? FakeScale::triggeredReply(w, FakeScale::alibiText(100000 + i))
+                               : FakeScale::liveReply(w);
+        }
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, since.restart());
+        });
+        tick.start();
+        since.start();
+        s.scale.send(burst);
+        const QString last = QString::number(lines);
+        QVERIFY(waitFor([&] { return s.form->devices().cycle().weight() == last; }, 20000));
+        QTest::qWait(100);
+        tick.stop();
+        qInfo("longest freeze %lld ms, %ld kB more", longest, residentKb() - before);
+        QVERIFY2(longest < 250, qPrintable(QStringLiteral("the window froze for %1 ms").arg(longest)));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QVERIFY2(residentKb() - before < 100 * 1024,
+                 qPrintable(QStringLiteral("%1 kB more").arg(residentKb() - before)));
+        // The cycle still runs normally afterwards.
+        s.scale.holdReads = false;
+        s.scale.answerHeldRead();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        s.weigh("Image11", QStringLiteral("500"));
+        QCOMPARE(s.count(), 1);
     }
 
     void listsCoverTheLast24Hours()
@@ -438,16 +835,16 @@ private Q_SLOTS:
             .execute();
         s.form->todayLists().refreshAll();
         s.form->todayListsView()->reloadAll();
-        auto* list = child<QListView>(s.form.get(), "DBLookupListBox2");
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText4")->text(), QStringLiteral("1234")); // newest first
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText5")->text(), QStringLiteral("Kies"));
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText6")->text(), QStringLiteral("LKW 12"));
+        auto* list = s.control<QListView>("DBLookupListBox2");
+        QCOMPARE(s.label("DBText4"), QStringLiteral("1234")); // newest first
+        QCOMPARE(s.label("DBText5"), QStringLiteral("Kies"));
+        QCOMPARE(s.label("DBText6"), QStringLiteral("LKW 12"));
 
         // A right click on the other entry leaves the selection; the menu acts on the selected one.
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second.center());
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText4")->text(), QStringLiteral("1234"));
-        QMenu* menu = child<QMenu>(s.form.get(), "popup_einzel_heute");
+        QCOMPARE(s.label("DBText4"), QStringLiteral("1234"));
+        QMenu* menu = s.control<QMenu>("popup_einzel_heute");
         menu->hide();
         child<QAction>(menu, "MenuItem1")->trigger();
         QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("1234")});
@@ -466,21 +863,21 @@ private Q_SLOTS:
 
         // Delete: Cancel keeps everything, OK deletes and refreshes only that list.
         list->setCurrentIndex(list->model()->index(1, 0));
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText4")->text(), QStringLiteral("1233"));
+        QCOMPARE(s.label("DBText4"), QStringLiteral("1233"));
         s.prompt.answers = {false};
         child<QAction>(menu, "Wiegunglschen1")->trigger();
         QCOMPARE(s.prompt.questions.last(),
                  QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?"));
-        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung")), 3);
+        QCOMPARE(s.count(), 3);
         s.prompt.answers = {true};
         child<QAction>(menu, "Wiegunglschen1")->trigger();
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=1233")), 0);
         QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
-        QCOMPARE(child<QLabel>(s.form.get(), "DBText4")->text(), QStringLiteral("1234"));
+        QCOMPARE(s.label("DBText4"), QStringLiteral("1234"));
 
         // The open first weighing is deleted through Image12 after asking by its company.
         s.prompt.answers = {true};
-        child<QToolButton>(s.form.get(), "Image12")->click();
+        s.click("Image12");
         QCOMPARE(s.prompt.questions.last(), QStringLiteral("Möchten Sie die Erstwiegung von Kieswerk Nord löschen?"));
         QCOMPARE(s.listEntries(0), QStringList());
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);

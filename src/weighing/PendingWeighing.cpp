@@ -1,0 +1,82 @@
+#include "PendingWeighing.h"
+
+#include "MessageLog.h"
+
+const QString PendingWeighing::BusyReason = QStringLiteral(" Wägung läuft, bitte warten! ");
+const QString PendingWeighing::GivenUpReason =
+    QStringLiteral(" Waage hat keine Wägung geliefert! Bitte erneut wiegen. ");
+
+PendingWeighing::PendingWeighing(MessageLog& log, QObject* parent) : QObject(parent), m_log(log) {}
+
+void PendingWeighing::set(State state, const QString& kind, const QString& alibi)
+{
+    if (state == m_state && kind == m_kind && alibi == m_alibi)
+        return;
+    m_state = state;
+    m_kind = kind;
+    m_alibi = alibi;
+    Q_EMIT changed();
+}
+
+bool PendingWeighing::arm(const QString& kind)
+{
+    if (m_triggerOut)
+        return false;
+    set(State::Armed, kind, QString());
+    return true;
+}
+
+bool PendingWeighing::simulate(const QString& kind, const ReplyParser::TriggeredReply& reply)
+{
+    if (m_triggerOut)
+        return false;
+    set(State::Sent, kind, QString());
+    take(reply);
+    return true;
+}
+
+void PendingWeighing::disarm()
+{
+    set(State::Idle, QString(), QString());
+}
+
+void PendingWeighing::triggerSent()
+{
+    m_triggerOut = true;
+    set(State::Sent, m_kind, m_alibi);
+}
+
+void PendingWeighing::triggerAnswered(const ReplyParser::TriggeredReply& reply)
+{
+    m_triggerOut = false;
+    if (m_state == State::Sent)
+        take(reply);
+    else
+        strayTrigger(reply); // the weighing was reset meanwhile
+}
+
+void PendingWeighing::strayTrigger(const ReplyParser::TriggeredReply& reply)
+{
+    m_log.append(QStringLiteral("Wägung der Waage ohne wartende Wiegung nicht gespeichert: %1 kg, Alibinr. %2")
+                     .arg(reply.weight, reply.alibi));
+}
+
+void PendingWeighing::triggerUnanswered()
+{
+    m_triggerOut = false;
+    if (m_state != State::Sent)
+        return;
+    m_log.append(QStringLiteral("Waage hat auf PID nicht geantwortet: %1 abgebrochen.").arg(m_kind));
+    set(State::Idle, QString(), QString());
+    Q_EMIT givenUp();
+}
+
+void PendingWeighing::take(const ReplyParser::TriggeredReply& reply)
+{
+    // The weighing ends here: whatever the commit does (a message box, a ticket preview), no later
+    // reply can store it again.
+    const QString kind = m_kind;
+    set(State::Idle, QString(), reply.alibi);
+    if (m_commit)
+        m_commit(kind, reply);
+}

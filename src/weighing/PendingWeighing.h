@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TriggerClient.h"
+
+#include <functional>
+#include <QObject>
+#include <QString>
+
+class MessageLog;
+
+// The life of one weighing: armed with its kind by a weighing command, its "PID" sent by the read
+// cycle, its triggered reply awaited, then stored, refused or given up. Only the reply to the "PID"
+// that went out for this weighing can store it; every other triggered reply is logged and dropped.
+//
+//   Idle --arm--> Armed --"PID" sent--> Sent --its reply--> (stored or refused) Idle
+//                  ^ arm again: the last      |--no reply in time--> Idle (given up, selection kept)
+//                    command wins             '--disarm (reset)----> Idle, the "PID" still out
+//
+// While a sent "PID" is unanswered nothing can be armed: its reply could otherwise store the next
+// truck with this truck's weight.
+class PendingWeighing : public QObject, public TriggerClient
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        Idle,
+        Armed,
+        Sent
+    };
+
+    explicit PendingWeighing(MessageLog& log, QObject* parent = nullptr);
+
+    State state() const { return m_state; }
+    // wiegeart: the kind armed or awaiting its reply; empty when idle.
+    QString kind() const { return m_kind; }
+    // Alibitext: the alibi number of the reply being stored; empty otherwise.
+    QString alibi() const { return m_alibi; }
+    // A "PID" is out at the scale and unanswered, whether or not a weighing still waits for it.
+    bool busy() const { return m_triggerOut; }
+
+    // A weighing command: kind waits for the next turn of the read cycle. Before its "PID" has gone
+    // out a later command replaces it. Arms nothing and returns false while busy().
+    bool arm(const QString& kind);
+    // "Simulation Alibi": stores a weighing of kind with a reply made up by the station, without
+    // the scale. Returns false while busy().
+    bool simulate(const QString& kind, const ReplyParser::TriggeredReply& reply);
+    // The selection reset: nothing is pending any more. A "PID" already sent stays unanswered at the
+    // scale; its reply will be logged, not stored.
+    void disarm();
+
+    // Stores the weighing of kind with the reply that belongs to it. When it returns (or runs a
+    // nested event loop) the weighing is over: it is no longer pending.
+    using Commit = std::function<void(const QString& kind, const ReplyParser::TriggeredReply& reply)>;
+    void setCommit(Commit commit) { m_commit = std::move(commit); }
+
+    bool wantsTrigger() const override { return m_state == State::Armed; }
+    void triggerSent() override;
+    void triggerAnswered(const ReplyParser::TriggeredReply& reply) override;
+    void strayTrigger(const ReplyParser::TriggeredReply& reply) override;
+    void triggerUnanswered() override;
+
+    // The reasons shown in the error panel.
+    static const QString BusyReason;
+    static const QString GivenUpReason;
+
+Q_SIGNALS:
+    // State, kind or alibi changed.
+    void changed();
+    // The scale delivered no weighing for the sent "PID"; the selection stays for the retry.
+    void givenUp();
+
+private:
+    void set(State state, const QString& kind, const QString& alibi);
+    void take(const ReplyParser::TriggeredReply& reply);
+
+    MessageLog& m_log;
+    Commit m_commit;
+    State m_state = State::Idle;
+    QString m_kind;
+    QString m_alibi;
+    bool m_triggerOut = false;
+};

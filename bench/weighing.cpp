@@ -3,7 +3,7 @@
 //   weighing [rows]   (default 1,000,000)
 #include "Database.h"
 #include "Query.h"
-#include "ReadCycle.h"
+#include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
 #include "TForm1.h"
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -62,9 +61,9 @@ int main(int argc, char** argv)
     NoOutput none;
     Tdruck_wiegung::setOutput(&none);
     TForm1 form(dir.path());
-    ReadCycle& cycle = form.devices().cycle();
-    auto* kind = form.findChild<QLineEdit*>(QStringLiteral("wiegeart"));
-    const QString reply = QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-000017 \r\n");
+    PendingWeighing& weighing = form.pendingWeighing();
+    const ReplyParser::TriggeredReply reply =
+        ReplyParser::parseTriggered(QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-000017 \r\n"));
 
     auto measure = [&](const QString& weighingKind, int runs) {
         std::vector<double> ms;
@@ -72,10 +71,12 @@ int main(int argc, char** argv)
             form.selection().setCompany(7, QStringLiteral("Kieswerk"), {}, {}, {}, true);
             form.selection().setProduct(3, QStringLiteral("Kies"), true);
             form.selection().setVehicle(12, QStringLiteral("LKW"), true);
-            kind->setText(weighingKind);
+            // Armed and its "PID" out, as the read cycle leaves it; then the reply arrives.
+            weighing.arm(weighingKind);
+            weighing.triggerSent();
             QElapsedTimer t;
             t.start();
-            cycle.waage_antwort_ausloeserChange(reply);
+            weighing.triggerAnswered(reply);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(ms.begin(), ms.end());

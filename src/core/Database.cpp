@@ -123,8 +123,12 @@ namespace {
 // with no table yet. Anything else is somebody's data and is never replaced.
 bool holdsNoTables(const QString& path)
 {
-    if (QFileInfo(path).size() == 0)
+    // A database with tables spans several pages; only a bare first page needs a look inside.
+    const qint64 size = QFileInfo(path).size();
+    if (size == 0)
         return true;
+    if (size > 4096)
+        return false;
     sqlite3* db = nullptr;
     bool empty = false;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&

@@ -9,7 +9,11 @@
 #include "WeighNumbers.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
+#include <sqlcipher/sqlite3.h>
 
 class CoreTest : public QObject
 {
@@ -103,6 +107,128 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, bad.open(junk, true));
         QVERIFY(!bad.isOpen());
         QCOMPARE(QFileInfo(junk).size(), 8192); // never overwritten
+    }
+
+    // What a start killed while creating the file may leave behind holds no tables: it counts as
+    // missing, and the next start creates the database in its place.
+    void filesWithoutTablesCountAsMissing()
+    {
+        const QString empty = freshPath();
+        QDir().mkpath(QFileInfo(empty).absolutePath());
+        QFile e(empty);
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.close();
+        const QString header = freshPath();
+        QDir().mkpath(QFileInfo(header).absolutePath());
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(header).constData(), &raw,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                     SQLITE_OK);
+            sqlite3_key(raw, Database::Key, int(qstrlen(Database::Key)));
+            QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close_v2(raw);
+        }
+        QVERIFY(QFileInfo(header).size() > 0);
+        for (const QString& path : {empty, header}) {
+            Database db;
+            db.open(path, true);
+            QCOMPARE(Configuration::load(db).wiegenummer, 0);
+            QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke")), 3);
+            // Nothing of the making is left beside it.
+            QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral("*.neu-*")}, QDir::Files), QStringList());
+        }
+        // The designer never creates one: for it such a file is no database.
+        Database designer;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, designer.open(freshPath(), false));
+    }
+
+    void stationKilledDuringItsFirstStartStartsNormally()
+    {
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/createdb");
+        QVERIFY(QFileInfo::exists(helper));
+        // How long a whole creation takes, so that the kills fall all over it.
+        QElapsedTimer whole;
+        whole.start();
+        QCOMPARE(QProcess::execute(helper, {freshPath()}), 0);
+        const int span = int(whole.elapsed()) + 5;
+        QRandomGenerator random(20261212);
+        int interrupted = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QString path = freshPath();
+            QProcess start;
+            start.start(helper, {path});
+            QVERIFY(start.waitForStarted());
+            QThread::msleep(random.bounded(span));
+            if (start.state() == QProcess::Running) {
+                start.kill();
+                ++interrupted;
+            }
+            QVERIFY(start.waitForFinished());
+            // The next start: the database opens, complete.
+            Database db;
+            try {
+                db.open(path, true);
+            } catch (const DatabaseError& e) {
+                QFAIL(qPrintable(QStringLiteral("start %1 after a kill: %2").arg(i).arg(e.text())));
+            }
+            QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
+            QCOMPARE(count(db, QStringLiteral("select count(*) from benutzer")), 1);
+        }
+        QVERIFY2(interrupted > 30, qPrintable(QString::number(interrupted)));
+    }
+
+    // A file of the previous schema opens, is brought up to date, and keeps every row.
+    void previousSchemaIsUpgraded()
+    {
+        const QString path = freshPath();
+        {
+            Database db;
+            db.open(path, true);
+            Query q(db);
+            for (int n = 1; n <= 3; ++n)
+                q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara,"
+                                        " netto, brutto_alibi) values (?, 'Zweitwiegung', '2025-03-0%1 08:00:00', 1,"
+                                        " 940, 310, 630, ?)")
+                             .arg(n),
+                         {n, QStringLiteral("A-%1").arg(n)})
+                    .execute();
+            // Back to schema 1: wiegung without datum_zweitwiegung, the view and field list without it.
+            q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung_gesamt'"));
+            q.open();
+            const QString view = q.field(0, 0).asText().remove(
+                QStringLiteral(", w.datum_zweitwiegung AS datum_zweitwiegung"));
+            q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung'"));
+            q.open();
+            const QString table = q.field(0, 0).asText().remove(QStringLiteral(",\n    datum_zweitwiegung DATETIME"));
+            QVERIFY(!table.contains(QStringLiteral("zweit")));
+            Database::Transaction tx(db);
+            db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
+            db.exec(QStringLiteral("ALTER TABLE wiegung RENAME TO wiegung_alt"));
+            db.exec(table);
+            db.exec(QStringLiteral("INSERT INTO wiegung SELECT id, wiegenummer, wiegeart, datum, Firma_id, Material_id,"
+                                   " Fahrzeug_id, schnellfirma, schnellmaterial, schnellfahrzeug, RFID, brutto, Tara,"
+                                   " netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus FROM wiegung_alt"));
+            db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
+            db.exec(view);
+            db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte='datum_zweitwiegung'"));
+            db.exec(QStringLiteral("PRAGMA user_version=1"));
+            tx.commit();
+        }
+        Database db;
+        db.open(path, false);
+        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 2);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung")), 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where datum_zweitwiegung is null"
+                                          " and netto=630 and brutto_alibi like 'A-_'")),
+                 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke_dbfelder where spalte='datum_zweitwiegung'")),
+                 1);
+        // Opened again: nothing more to do.
+        db.close();
+        db.open(path, false);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke_dbfelder where spalte='datum_zweitwiegung'")),
+                 1);
     }
 
     void viewsNameQuickEntriesAndCompaniesWithoutWeighings()

@@ -282,7 +282,8 @@ private Q_SLOTS:
         Fixture fx;
         const qint64 alpha = fx.ids[QStringLiteral("Alpha Bau")], beta = fx.ids[QStringLiteral("Beta Recycling")];
         Query q(fx.db());
-        for (auto [n, c] : {std::pair<int, qint64>{7, alpha}, {8, alpha}, {9, beta}})
+        // Weigh number 8 twice: a counter set back by hand in an older version.
+        for (auto [n, c] : {std::pair<int, qint64>{7, alpha}, {8, alpha}, {9, beta}, {8, beta}})
             q.setSql(
                  QStringLiteral(
                      "insert into wiegung (wiegenummer, wiegeart, Firma_id, netto) values (?, 'Einzelwiegung', ?, 1)"),
@@ -308,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(fx.prompt.questions.last(),
                  QStringLiteral("Es werden alle Datensätze von Alpha Bau gelöscht, dieser Vorgang kann nicht "
                                 "rückgängig gemacht werden!!!"));
-        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 3);
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 4);
 
         // A failure deletes nothing at all.
         fx.db().exec(QStringLiteral(
@@ -317,7 +318,7 @@ private Q_SLOTS:
         child<QPushButton>(editor, "Button2")->click();
         QCOMPARE(fx.prompt.messages.size(), 1);
         QVERIFY(fx.prompt.messages[0].contains(QStringLiteral("gesperrt")));
-        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 3);
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 4);
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeug_zu_firma")), 2);
         QVERIFY(QFile::exists(QDir(photos).filePath(QStringLiteral("7_1.bmp"))));
         fx.db().exec(QStringLiteral("DROP TRIGGER sperre"));
@@ -329,12 +330,27 @@ private Q_SLOTS:
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeug_zu_firma where firmen_id=?"), {alpha}),
                  0);
         QVERIFY(!QFile::exists(QDir(photos).filePath(QStringLiteral("7_1.bmp"))));
-        QVERIFY(!QFile::exists(QDir(photos).filePath(QStringLiteral("8_3.bmp"))));
-        // The other company keeps everything.
-        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung where firma_id=?"), {beta}), 1);
+        // The other company keeps everything, the photos of its weighing 8 included.
+        QVERIFY(QFile::exists(QDir(photos).filePath(QStringLiteral("8_3.bmp"))));
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung where firma_id=?"), {beta}), 2);
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeug_zu_firma where firmen_id=?"), {beta}),
                  1);
         QVERIFY(QFile::exists(QDir(photos).filePath(QStringLiteral("9_1.bmp"))));
+    }
+
+    void savingACompanyErasedMeanwhile()
+    {
+        Fixture fx;
+        const qint64 alpha = fx.ids[QStringLiteral("Alpha Bau")];
+        auto* editor = static_cast<Tfirmaanlegen*>(fx.dialog("firmaanlegen"));
+        editor->setArt(QString::number(alpha));
+        child<QLineEdit>(editor, "firmenname")->setText(QStringLiteral("Alpha Bau GmbH"));
+        // Another station erases it while the editor is open.
+        fx.db().exec(QStringLiteral("delete from firmenstamm where id=%1").arg(alpha));
+        child<QPushButton>(editor, "Button1")->click();
+        QCOMPARE(fx.prompt.messages,
+                 QStringList{QStringLiteral("Die Firma wurde inzwischen gelöscht; die Änderung wurde nicht gespeichert.")});
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where firmenname like 'Alpha%'")), 0);
     }
 
     void vehicleTare()

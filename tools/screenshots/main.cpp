@@ -2,7 +2,9 @@
 //   pondashots <output folder> [station folder]
 #include "ItemWindows.h"
 #include "Prompt.h"
+#include "PendingWeighing.h"
 #include "Tfirmaanlegen.h"
+#include "TicketRenderer.h"
 #include "TForm1.h"
 
 #include <QApplication>
@@ -62,6 +64,18 @@ int main(int argc, char** argv)
             ->metaObject()
             ->invokeMethod(form.findChild<QWidget*>(QStringLiteral("Image3")), "click");
         grab("videoansicht_erlauben", "station-auswahl.png");
+        // The error panel with the longest of its texts.
+        form.setFehlertext(PendingWeighing::GivenUpReason, true);
+        grab(nullptr, "station-fehler.png");
+        form.setFehlertext(QString(), false);
+        // The ticket of a completed pair, as a PDF: both times and both alibi numbers.
+        form.database().exec(QStringLiteral(
+            "insert into wiegung (wiegenummer, wiegeart, datum, datum_zweitwiegung, Firma_id, Material_id, Fahrzeug_id,"
+            " brutto, Tara, netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus) values (90017, 'Zweitwiegung',"
+            " '2026-12-11 07:05:00', '2026-12-11 07:48:30', 2, 2, 2, 24480.5, 10000, 14480.5, '00000-000018',"
+            " '00000-000017', '', 'A')"));
+        TicketRenderer::toPdf(TicketRenderer::build(form.database(), QStringLiteral("90017"), form.photoDir()),
+                              QDir(out).filePath(QStringLiteral("ticket-zweitwiegung.pdf")));
         app.quit();
     });
     return app.exec();

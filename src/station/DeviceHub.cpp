@@ -28,21 +28,12 @@ TcpDevice::Messages scaleMessages()
     return m;
 }
 
-TcpDevice::Messages rfidMessages()
-{
-    TcpDevice::Messages m;
-    m.connecting = QStringLiteral("Es wird versucht mit dem Reader die Verbindung aufzubauen");
-    m.connected = QStringLiteral("Verbindung zum Reader aufgebaut");
-    m.failed = QStringLiteral("Reader keine Verbindung möglich!");
-    return m;
-}
-
 } // namespace
 
 DeviceHub::DeviceHub(MessageLog& log, QObject* parent)
     : QObject(parent), m_log(log), m_displaySocket(log, displayMessages(), true, this),
-      m_scaleSocket(log, scaleMessages(), true, this), m_rfidSocket(log, rfidMessages(), false, this), m_serial(this),
-      m_display(m_displaySocket), m_cycle(log, m_scaleSocket, m_serial, m_display, this)
+      m_scaleSocket(log, scaleMessages(), true, this), m_serial(this), m_display(m_displaySocket),
+      m_cycle(log, m_scaleSocket, m_serial, m_display, this), m_reader(log, this)
 {
 }
 
@@ -76,8 +67,11 @@ void DeviceHub::apply(const Configuration& c)
         }
     }
 
+    // A reader switched off in the configuration starts no more weighings.
     if (c.rfid)
-        m_rfidSocket.connectTo(c.rfid_ip, RfidPort);
+        m_reader.connectTo(c.rfid_ip);
+    else
+        m_reader.socket().disconnectFromHost();
 }
 
 void DeviceHub::shutdown()

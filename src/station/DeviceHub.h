@@ -3,6 +3,7 @@
 #include "AdditionalDisplay.h"
 #include "MessageLog.h"
 #include "ReadCycle.h"
+#include "ReaderLink.h"
 #include "SerialScaleLink.h"
 #include "TcpDevice.h"
 
@@ -28,12 +29,11 @@ public:
     MessageLog& log() { return m_log; }
     TcpDevice& displaySocket() { return m_displaySocket; }
     TcpDevice& scaleSocket() { return m_scaleSocket; }
-    TcpDevice& rfidSocket() { return m_rfidSocket; }
+    ReaderLink& reader() { return m_reader; }
     SerialScaleLink& serial() { return m_serial; }
     AdditionalDisplay& display() { return m_display; }
     ReadCycle& cycle() { return m_cycle; }
 
-    static constexpr int RfidPort = 50000;
     // The blocking pause after opening the serial port; tests shorten it.
     static int serialSettleMs;
 
@@ -41,8 +41,8 @@ private:
     MessageLog& m_log;
     TcpDevice m_displaySocket;
     TcpDevice m_scaleSocket;
-    TcpDevice m_rfidSocket;
     SerialScaleLink m_serial;
     AdditionalDisplay m_display;
     ReadCycle m_cycle;
+    ReaderLink m_reader;
 };

@@ -4,6 +4,7 @@
 #include "ConfigPage.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
+#include "GermanText.h"
 #include "ItemWindows.h"
 #include "LoginPanel.h"
 #include "MessageWindow.h"
@@ -12,6 +13,8 @@
 #include "PictureButton.h"
 #include "Prompt.h"
 #include "SearchWindows.h"
+#include "TagFrame.h"
+#include "TagLookup.h"
 #include "SelectionGroup.h"
 #include "SelectionPanel.h"
 #include "Tdruck_wiegung.h"
@@ -38,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -89,6 +93,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
 
     buildWindow();
     wireScale();
+    wireReader();
     resize(1237, 844);
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -547,28 +552,105 @@ bool TForm1::commandAllowed(const QString& reasons)
     return true;
 }
 
-void TForm1::Image5Click()
+bool TForm1::Image5Click()
 {
-    if (commandAllowed(WeighingCommands::firstReasons(m_selection, m_config.waage)))
-        m_weighing.arm(QStringLiteral("Erstwiegung"));
+    return commandAllowed(WeighingCommands::firstReasons(m_selection, m_config.waage)) &&
+           m_weighing.arm(QStringLiteral("Erstwiegung"));
 }
 
-void TForm1::Image6Click()
+bool TForm1::Image6Click()
 {
-    if (commandAllowed(WeighingCommands::secondReasons(m_config.waage,
-                                                       m_today.query(TodayLists::Erstwiegungen).hasCurrentRow())))
-        m_weighing.arm(QStringLiteral("Zweitwiegung"));
+    return commandAllowed(WeighingCommands::secondReasons(m_config.waage,
+                                                          m_today.query(TodayLists::Erstwiegungen).hasCurrentRow())) &&
+           m_weighing.arm(QStringLiteral("Zweitwiegung"));
 }
 
-void TForm1::Image11Click()
+bool TForm1::Image11Click()
 {
     if (!commandAllowed(WeighingCommands::singleReasons(m_selection, m_config.waage)))
-        return;
+        return false;
     if (m_tara->text().isEmpty()) {
         Prompt::instance().message(QStringLiteral("Es muss eine Tara bei einer Einzelwiegung eingegeben werden!"));
+        return false;
+    }
+    return m_weighing.arm(QStringLiteral("Einzelwiegung"));
+}
+
+void TForm1::wireReader()
+{
+    connect(&m_devices.reader(), &ReaderLink::frameRead, this,
+            guard([this](const QByteArray& read) { RFID_ReaderRead(read); }));
+    connect(m_admin->graireader, &QLineEdit::textChanged, this,
+            guard([this](const QString& tag) { graireaderChange(tag); }));
+    connect(m_admin->blockauslesen, &QPushButton::clicked, this, guard([this] { Button14Click(); }));
+    connect(m_admin->fehllesung, &QPushButton::clicked, this, guard([this] { Button15Click(); }));
+    connect(&m_weighing, &PendingWeighing::stored, this, [this] { m_tagGuard.stored(); });
+    connect(&m_weighing, &PendingWeighing::abandoned, this, [this] { m_tagGuard.abandoned(); });
+    connect(&m_devices.cycle(), &ReadCycle::weightChanged, this, [this](const QString& weight) {
+        if (const auto kg = GermanText::parseNumber(weight))
+            m_tagGuard.weight(*kg);
+    });
+}
+
+void TForm1::RFID_ReaderRead(const QByteArray& read)
+{
+    const TagFrame::Read frame = TagFrame::parse(read);
+    m_log.append(QStringLiteral("Einfahrt success.."));
+    // A truck under the antenna is reported again and again; its tag starts nothing twice. The
+    // company editor registering tags takes every read.
+    const bool repeated = frame.tag && !m_firmaanlegen->isActiveWindow() && !m_tagGuard.admits(*frame.tag);
+    if (!repeated) {
+        m_tagFromReader = true;
+        const auto done = qScopeGuard([this] { m_tagFromReader = false; });
+        setEdit(m_admin->graireader, QString());
+        if (frame.tag)
+            setEdit(m_admin->graireader, *frame.tag);
+    }
+    m_log.append(QStringLiteral(" Nr-Ausf:") + frame.hexText + QStringLiteral("\r\n"));
+}
+
+void TForm1::graireaderChange(const QString& tag)
+{
+    if (tag.isEmpty())
+        return;
+    if (m_firmaanlegen->isActiveWindow()) {
+        m_firmaanlegen->setTag(tag);
         return;
     }
-    m_weighing.arm(QStringLiteral("Einzelwiegung"));
+    const std::optional<TagLookup::Company> company = TagLookup::find(m_db, tag);
+    if (!company) {
+        setFehlertext(QStringLiteral("Grai an keine Firma vergeben !"), true);
+        return;
+    }
+    setFehlertext(QString(), false);
+    m_selection.setCompany(company->id, company->name, company->address, company->plz, company->ort, false);
+    m_selection.applyPreferences(m_db, company->product, company->vehicle, false);
+    bool armed = false;
+    if (company->trigger == QLatin1String("Einzelwiegung")) {
+        armed = Image11Click();
+    } else if (company->trigger == QLatin1String("Ein-Ausfahrt")) {
+        // The company's open first weighing becomes the current row, as if the operator chose it.
+        const int row = TagLookup::openFirstRow(m_today.query(TodayLists::Erstwiegungen), company->id);
+        if (row >= 0) {
+            m_lists->select(TodayLists::Erstwiegungen, row);
+            armed = Image6Click();
+        } else {
+            armed = Image5Click();
+        }
+    }
+    if (armed && m_tagFromReader)
+        m_tagGuard.armed(tag);
+}
+
+void TForm1::Button14Click()
+{
+    m_devices.reader().send(ReaderLink::Blockauslesen);
+}
+
+void TForm1::Button15Click()
+{
+    if (m_devices.reader().send(ReaderLink::Fehllesung))
+        m_admin->graireader->clear();
 }
 
 void TForm1::showTicket(qint64 number, bool preview)
@@ -610,8 +692,11 @@ void TForm1::wiegung_speichern(const QString& kind, const ReplyParser::Triggered
         Prompt::instance().message(QStringLiteral("Die Wiegung wurde nicht gespeichert.\n\n") + e.explained());
         return;
     }
-    if (stored.number == 0)
-        return; // no known kind
+    if (stored.number == 0) {
+        m_weighing.disarm(); // no known kind
+        return;
+    }
+    m_weighing.confirmStored();
     if (kind != QLatin1String("Zweitwiegung")) {
         m_config.wiegenummer = qMax(m_config.wiegenummer, stored.number);
         m_configPage->showCounter(m_config.wiegenummer);

@@ -5,6 +5,7 @@
 #include "DeviceHub.h"
 #include "MessageLog.h"
 #include "PendingWeighing.h"
+#include "RepeatGuard.h"
 #include "QueryModel.h"
 #include "Selection.h"
 #include "TodayLists.h"
@@ -82,10 +83,17 @@ public:
     // shorten it.
     static int photoSettleMs;
     void auswahl_zuruecksetzen();
-    // The weighing commands: check, then arm the weighing for the scale's next reply.
-    void Image5Click();
-    void Image6Click();
-    void Image11Click();
+    // The weighing commands: check, then arm the weighing for the scale's next reply. True when
+    // they armed it.
+    bool Image5Click();
+    bool Image6Click();
+    bool Image11Click();
+    // The RFID reader: a read, the tag lookup on every change of graireader, the two commands.
+    void RFID_ReaderRead(const QByteArray& read);
+    void graireaderChange(const QString& tag);
+    void Button14Click();
+    void Button15Click();
+    const RepeatGuard& tagGuard() const { return m_tagGuard; }
     // Deletes the current open first weighing after asking.
     void Image12Click();
     TodayLists& todayLists() { return m_today; }
@@ -104,6 +112,7 @@ private:
     QWidget* buildCentre();
     QWidget* buildRightColumn();
     void wireScale();
+    void wireReader();
     void showPage(int index);
     void openDatabase();
     void ADOConnection1AfterConnect();
@@ -124,6 +133,8 @@ private:
     MessageLog m_log;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
+    RepeatGuard m_tagGuard;
+    bool m_tagFromReader = false; // the lookup runs for a read, not for typing
     Configuration m_config;
     Selection m_selection;
     TodayLists m_today;

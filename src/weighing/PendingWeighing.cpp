@@ -37,7 +37,18 @@ bool PendingWeighing::simulate(const QString& kind, const ReplyParser::Triggered
 
 void PendingWeighing::disarm()
 {
+    const bool pending = m_state != State::Idle;
     set(State::Idle, QString(), QString());
+    if (pending)
+        Q_EMIT abandoned();
+}
+
+void PendingWeighing::confirmStored()
+{
+    if (m_state != State::Committing)
+        return;
+    set(State::Idle, QString(), m_alibi);
+    Q_EMIT stored();
 }
 
 void PendingWeighing::triggerSent()
@@ -69,14 +80,16 @@ void PendingWeighing::triggerUnanswered()
     m_log.append(QStringLiteral("Waage hat auf PID nicht geantwortet: %1 abgebrochen.").arg(m_kind));
     set(State::Idle, QString(), QString());
     Q_EMIT givenUp();
+    Q_EMIT abandoned();
 }
 
 void PendingWeighing::take(const ReplyParser::TriggeredReply& reply)
 {
-    // The weighing ends here: whatever the commit does (a message box, a ticket preview), no later
-    // reply can store it again.
+    // From here no later reply can store this weighing again, whatever the commit does.
     const QString kind = m_kind;
-    set(State::Idle, QString(), reply.alibi);
+    set(State::Committing, QString(), reply.alibi);
     if (m_commit)
         m_commit(kind, reply);
+    if (m_state == State::Committing) // the commit said nothing: it is over all the same
+        set(State::Idle, QString(), QString());
 }

@@ -12,9 +12,10 @@ class MessageLog;
 // cycle, its triggered reply awaited, then stored, refused or given up. Only the reply to the "PID"
 // that went out for this weighing can store it; every other triggered reply is logged and dropped.
 //
-//   Idle --arm--> Armed --"PID" sent--> Sent --its reply--> (stored or refused) Idle
-//                  ^ arm again: the last      |--no reply in time--> Idle (given up, selection kept)
-//                    command wins             '--disarm (reset)----> Idle, the "PID" still out
+//   Idle --arm--> Armed --"PID" sent--> Sent --its reply--> Committing --confirmStored--> Idle (stored)
+//                  ^ arm again: the last      |                           '--disarm-----> Idle (refused)
+//                    command wins             |--no reply in time--> Idle (given up, selection kept)
+//                                             '--disarm (reset)----> Idle, the "PID" still out
 //
 // While a sent "PID" is unanswered nothing can be armed: its reply could otherwise store the next
 // truck with this truck's weight.
@@ -26,7 +27,8 @@ public:
     {
         Idle,
         Armed,
-        Sent
+        Sent,
+        Committing
     };
 
     explicit PendingWeighing(MessageLog& log, QObject* parent = nullptr);
@@ -45,12 +47,15 @@ public:
     // "Simulation Alibi": stores a weighing of kind with a reply made up by the station, without
     // the scale. Returns false while busy().
     bool simulate(const QString& kind, const ReplyParser::TriggeredReply& reply);
-    // The selection reset: nothing is pending any more. A "PID" already sent stays unanswered at the
-    // scale; its reply will be logged, not stored.
+    // The selection reset, or the commit refusing the weighing: nothing is pending any more. A "PID"
+    // already sent stays unanswered at the scale; its reply will be logged, not stored.
     void disarm();
+    // The commit stored the weighing.
+    void confirmStored();
 
-    // Stores the weighing of kind with the reply that belongs to it. When it returns (or runs a
-    // nested event loop) the weighing is over: it is no longer pending.
+    // Stores the weighing of kind with the reply that belongs to it, and says so with confirmStored()
+    // or disarm() before anything that can wait (a message box, photos, the ticket preview). No later
+    // reply can store this weighing again.
     using Commit = std::function<void(const QString& kind, const ReplyParser::TriggeredReply& reply)>;
     void setCommit(Commit commit) { m_commit = std::move(commit); }
 
@@ -69,6 +74,10 @@ Q_SIGNALS:
     void changed();
     // The scale delivered no weighing for the sent "PID"; the selection stays for the retry.
     void givenUp();
+    // The weighing that was pending is stored; or it ended without being stored (given up, refused,
+    // reset).
+    void stored();
+    void abandoned();
 
 private:
     void set(State state, const QString& kind, const QString& alibi);

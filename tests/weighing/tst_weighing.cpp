@@ -200,12 +200,20 @@ private Q_SLOTS:
         connect(&log, &MessageLog::lineAppended, this, [&](const QString& l) { lines << l; });
         PendingWeighing w(log);
         QStringList committed;
+        bool refuse = false;
         w.setCommit([&](const QString& kind, const ReplyParser::TriggeredReply& r) {
             committed << kind + QLatin1Char('/') + r.weight + QLatin1Char('/') + r.alibi;
-            QCOMPARE(w.state(), PendingWeighing::State::Idle); // over before anything can wait
+            QCOMPARE(w.state(), PendingWeighing::State::Committing);
+            QVERIFY(!w.wantsTrigger());
+            if (refuse)
+                w.disarm();
+            else
+                w.confirmStored();
         });
-        int givenUp = 0;
+        int givenUp = 0, stored = 0, abandoned = 0;
         connect(&w, &PendingWeighing::givenUp, this, [&] { ++givenUp; });
+        connect(&w, &PendingWeighing::stored, this, [&] { ++stored; });
+        connect(&w, &PendingWeighing::abandoned, this, [&] { ++abandoned; });
         const ReplyParser::TriggeredReply a{QStringLiteral("00000-000007"), QStringLiteral("980")};
 
         QVERIFY(w.arm(QStringLiteral("Erstwiegung")));
@@ -220,7 +228,12 @@ private Q_SLOTS:
         w.triggerAnswered(a);
         QCOMPARE(committed, QStringList{QStringLiteral("Zweitwiegung/980/00000-000007")});
         QCOMPARE(w.alibi(), QStringLiteral("00000-000007"));
+        QCOMPARE(w.state(), PendingWeighing::State::Idle);
         QVERIFY(!w.busy());
+        QCOMPARE(stored, 1);
+        QCOMPARE(abandoned, 0);
+        w.disarm(); // the reset after storing ends nothing more
+        QCOMPARE(abandoned, 0);
 
         // Replies that no weighing waits for are logged, never stored.
         w.strayTrigger(a);
@@ -244,9 +257,17 @@ private Q_SLOTS:
         QVERIFY(lines.last().contains(QStringLiteral("nicht geantwortet")));
         w.triggerAnswered(a); // after all, too late
         QCOMPARE(committed.size(), 1);
+        QCOMPARE(abandoned, 2); // reset while the scale weighed, and given up
 
         QVERIFY(w.simulate(QStringLiteral("Einzelwiegung"), a));
         QCOMPARE(committed.last(), QStringLiteral("Einzelwiegung/980/00000-000007"));
+        QCOMPARE(stored, 2);
+        // Refused by the commit: abandoned, nothing pending.
+        refuse = true;
+        QVERIFY(w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QCOMPARE(abandoned, 3);
+        QCOMPARE(w.state(), PendingWeighing::State::Idle);
+        QCOMPARE(w.alibi(), QString());
     }
 
     void singleWeighingWorkedExample()

@@ -1,0 +1,505 @@
+#include "Database.h"
+#include "MessageLog.h"
+#include "MessageWindow.h"
+#include "Query.h"
+#include "ReaderLink.h"
+#include "RepeatGuard.h"
+#include "TagFrame.h"
+#include "TagLookup.h"
+#include "Tdruck_wiegung.h"
+#include "TestSupport.h"
+#include "Tfirmaanlegen.h"
+#include "TForm1.h"
+#include "TicketRenderer.h"
+#include "TodayListsView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Reader frames as the reader sends them: 0xAA 0x00, length, payload, check byte, 0xBB. A tag
+// frame's payload is 0x22 and the tag's four bytes, so the tag lies at offsets 4 to 7.
+QByteArray frame(const QByteArray& payload)
+{
+    char check = char(payload.size());
+    for (char c : payload)
+        check ^= c;
+    return QByteArray("\xAA\x00", 2) + char(payload.size()) + payload + check + QByteArray("\xBB", 1);
+}
+QByteArray tagFrame(const char* hex)
+{
+    return frame(QByteArray("\x22", 1) + QByteArray::fromHex(hex));
+}
+// Bytes 4 and 5 are 0x82 0xBB: the reader's status, no tag.
+const QByteArray StatusFrame = QByteArray::fromHex("AA00048082BBBDBB");
+
+struct NoTickets : TicketOutput
+{
+    QStringList shown;
+    void preview(const TicketPage& page) override { shown << page.weighNumber; }
+    void print(const TicketPage& page) override { shown << page.weighNumber; }
+};
+
+// A station with a TCP scale, a reader on a port of its own and four companies:
+//  7 Kieswerk Nord, tag E2 00 34 12, "Einzelwiegung", preferred Kies and LKW 12 (tare 9000)
+//  8 Recycling Süd, tag E2 00 56 78, "Ein-Ausfahrt", preferred Kies and LKW 12
+//  9 Hof Gruber,    tag E2 00 9A BC, "Einzelwiegung", no preferred product, preferred Traktor (7200)
+// 10 Ohne Auslöser, tag E2 00 00 01, no trigger
+struct Station
+{
+    ScriptedPrompt prompt;
+    NoTickets tickets;
+    FakeScale scale;
+    FakeTcpDevice reader;
+    TempStation st;
+    std::unique_ptr<TForm1> form;
+
+    Station()
+    {
+        ReaderLink::port = reader.port();
+        st.prepare({QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP',"
+                                   " ip_waage='127.0.0.1', port_waage=%1, rfid=1, rfid_ip='127.0.0.1', wiegenummer=41,"
+                                   " erstwiegungsdruck=0")
+                        .arg(scale.port()),
+                    QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies'), (4, 'Sand')"),
+                    QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values"
+                                   " (12, 'LKW 12', 9000), (13, 'Traktor', 7200)"),
+                    QStringLiteral("insert into firmenstamm (id, Firmenname, Adresse, plz, ort, rfid, rfid_ausloeser,"
+                                   " Kunde_Lieferant, RFID_Material, RFID_Fahrzeug) values"
+                                   " (7, 'Kieswerk Nord', 'Weg 1', '4020', 'Linz', 'E2 00 34 12', 'Einzelwiegung',"
+                                   "  'K', 3, 12),"
+                                   " (8, 'Recycling Süd', 'Hafen 2', '4600', 'Wels', 'E2 00 56 78', 'Ein-Ausfahrt',"
+                                   "  'L', 3, 12),"
+                                   " (9, 'Hof Gruber', 'Dorf 3', '4070', 'Eferding', 'E2 00 9A BC', 'Einzelwiegung',"
+                                   "  'A', 0, 13),"
+                                   " (10, 'Ohne Auslöser', '', '', '', 'E2 00 00 01', '', 'K', 0, 0)")});
+        Tdruck_wiegung::setOutput(&tickets);
+        form = std::make_unique<TForm1>(st.path());
+        if (!waitFor([this] { return reader.hasClient() && scale.requests() > 0; }))
+            qFatal("reader or scale not connected");
+    }
+    ~Station()
+    {
+        form.reset();
+        Tdruck_wiegung::setOutput(nullptr);
+        ReaderLink::port = 50000;
+    }
+
+    Database& db() { return form->database(); }
+    template <typename W = QWidget> W* control(const char* name) { return child<W>(form.get(), name); }
+    QString label(const char* name) { return control<QLabel>(name)->text(); }
+    QString text(const char* name) { return control<QLineEdit>(name)->text(); }
+    QString log()
+    {
+        auto* w = control<MessageWindow>("serverfenster");
+        w->flush();
+        return w->toPlainText();
+    }
+    int reads() { return int(log().count(QStringLiteral("Einfahrt success.."))); }
+    // Sends one read and waits until the station handled it.
+    void read(const QByteArray& bytes)
+    {
+        const int before = reads();
+        reader.send(bytes);
+        if (!waitFor([&] { return reads() > before; }))
+            qFatal("read not handled");
+    }
+    bool settled()
+    {
+        PendingWeighing& w = form->pendingWeighing();
+        return w.state() == PendingWeighing::State::Idle && !w.busy();
+    }
+    // The scale answers the next "READ" only when told: what a read selects and arms stays visible.
+    void holdTheScale()
+    {
+        scale.holdReads = true;
+        if (!waitFor([&] { return scale.holdingOneRead(); }))
+            qFatal("the scale holds no request");
+    }
+    void releaseTheScale()
+    {
+        scale.holdReads = false;
+        scale.answerHeldRead();
+    }
+    // Waits until the weighing a tag armed is stored (or refused).
+    void waitStored(qint64 rows)
+    {
+        if (!waitFor([&] { return count() == rows && settled(); }, 5000))
+            qFatal("weighing not stored");
+    }
+    qint64 count(const QString& sql = QStringLiteral("select count(*) from wiegung"))
+    {
+        Query q(db());
+        q.setSql(sql);
+        q.open();
+        return q.field(0, 0).asInt();
+    }
+    QVariantMap row(const QString& where)
+    {
+        Query q(db());
+        q.setSql(QStringLiteral("select * from wiegung where ") + where);
+        q.open();
+        QVariantMap m;
+        for (const QString& c : q.columnNames())
+            m[c] = q.field(c).value();
+        return m;
+    }
+};
+
+} // namespace
+
+class RfidTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TcpDevice::reconnectIntervalMs = 200; }
+
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QString>("tag"); // empty: no tag
+        QTest::addColumn<QString>("hexStart");
+        QTest::newRow("tag frame") << tagFrame("E2003412") << "E2 00 34 12"
+                                   << "E2 00 34 12 ";
+        QTest::newRow("status 82 BB") << StatusFrame << ""
+                                      << "82 BB ";
+        QTest::newRow("status 80 82") << QByteArray::fromHex("AA0004008082AABB") << ""
+                                      << "80 82 ";
+        QTest::newRow("status 85 86") << QByteArray::fromHex("AA0004008586AABB") << ""
+                                      << "85 86 ";
+        QTest::newRow("status 83 80") << QByteArray::fromHex("AA0004008380AABB") << ""
+                                      << "83 80 ";
+        QTest::newRow("82 alone is a tag") << QByteArray::fromHex("AA00052282000000BB") << "82 00 00 00"
+                                           << "82 00 00 00 ";
+        QTest::newRow("eight bytes") << QByteArray::fromHex("AA000522E2003412") << "E2 00 34 12"
+                                     << "E2 00 34 12 ";
+        QTest::newRow("seven bytes: no tag") << QByteArray::fromHex("AA000522E20034") << ""
+                                             << "E2 00 34 00 ";
+        QTest::newRow("nothing") << QByteArray() << ""
+                                 << "00 00 00 00 ";
+    }
+
+    void frames()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QString, tag);
+        QFETCH(QString, hexStart);
+        const TagFrame::Read r = TagFrame::parse(read);
+        QCOMPARE(r.tag.value_or(QString()), tag);
+        QCOMPARE(r.hexText.size(), 303);
+        QVERIFY(r.hexText.startsWith(hexStart));
+        QVERIFY(r.hexText.endsWith(QLatin1String("00 ")));
+    }
+
+    void readerCommandsAreTheFixedBytes()
+    {
+        QCOMPARE(ReaderLink::Blockauslesen.toHex(' ').toUpper(),
+                 QByteArray("AA 00 0A 20 00 01 01 FF FF FF FF FF FF 2A BB"));
+        QCOMPARE(ReaderLink::Fehllesung.toHex(' ').toUpper(), QByteArray("AA 00 03 89 0A 02 82 BB"));
+        // Their check byte is the XOR of length and payload.
+        for (const QByteArray& c : {ReaderLink::Blockauslesen, ReaderLink::Fehllesung}) {
+            char x = 0;
+            for (int i = 2; i < c.size() - 2; ++i)
+                x ^= c[i];
+            QCOMPARE(x, c[c.size() - 2]);
+        }
+    }
+
+    void repeatGuard()
+    {
+        RepeatGuard g;
+        const QString a = QStringLiteral("E2 00 34 12"), b = QStringLiteral("E2 00 56 78");
+        QVERIFY(g.admits(a));
+        g.armed(a);
+        QVERIFY(!g.admits(a)); // standing under the antenna, weighing pending
+        g.weight(24480);
+        g.stored();
+        QVERIFY(!g.admits(a)); // stored, the truck still on the bridge
+        g.weight(150);
+        QVERIFY(!g.admits(a));
+        g.weight(80); // left the bridge
+        QVERIFY(g.admits(a));
+
+        g.armed(a);
+        g.abandoned(); // given up or refused: the next read may arm it again
+        QVERIFY(g.admits(a));
+
+        g.armed(a);
+        QVERIFY(g.admits(b)); // another truck
+        QVERIFY(g.admits(a));
+
+        // Stored with the bridge already empty: released at once; an unrelated reset later changes nothing.
+        g.armed(a);
+        g.weight(0);
+        g.stored();
+        QVERIFY(g.admits(a));
+        g.armed(a);
+        g.weight(30000);
+        g.stored();
+        g.abandoned();
+        QVERIFY(!g.admits(a));
+    }
+
+    void lookupBindsTheTag()
+    {
+        TempStation st;
+        st.prepare({QStringLiteral("insert into firmenstamm (id, Firmenname, rfid, rfid_ausloeser, RFID_Material,"
+                                   " RFID_Fahrzeug) values (5, 'A', 'e2 00 34 12', 'Ein-Ausfahrt', 3, 0),"
+                                   " (6, 'B', 'X'' OR ''1''=''1', '', 0, 0)")});
+        Database db;
+        db.open(st.databasePath(), false);
+        const auto a = TagLookup::find(db, QStringLiteral("E2 00 34 12")); // letter case ignored
+        QVERIFY(a);
+        QCOMPARE(a->id, 5);
+        QCOMPARE(a->trigger, QStringLiteral("Ein-Ausfahrt"));
+        QCOMPARE(a->product, 3);
+        QCOMPARE(a->vehicle, 0);
+        QVERIFY(!TagLookup::find(db, QStringLiteral("' OR '1'='1")));
+        QCOMPARE(TagLookup::find(db, QStringLiteral("X' OR '1'='1"))->id, 6);
+    }
+
+    void statusAndShortFramesLookNothingUp()
+    {
+        Station s;
+        s.read(StatusFrame);
+        QVERIFY(s.log().contains(QStringLiteral("Einfahrt success..\n Nr-Ausf:82 BB BD BB 00 ")));
+        QCOMPARE(s.text("graireader"), QString());
+        QCOMPARE(s.label("firma_gewaehlt"), QString());
+
+        // A tag frame, then a status frame before the scale's turn: the tag is gone, so the weighing
+        // stored afterwards carries none.
+        s.scale.holdReads = true;
+        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); }));
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(s.text("graireader"), QStringLiteral("E2 00 34 12"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Einzelwiegung"));
+        s.read(StatusFrame);
+        QCOMPARE(s.text("graireader"), QString());
+        s.scale.holdReads = false;
+        s.scale.answerHeldRead();
+        s.waitStored(1);
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("RFID")).toString(), QString());
+
+        // A short frame after a longer one triggers nothing, though the longer frame's bytes would
+        // complete a tag.
+        s.read(tagFrame("E2009ABC").left(7));
+        QCOMPARE(s.text("graireader"), QString());
+        QCOMPARE(s.label("firma_gewaehlt"), QString());
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        QCOMPARE(s.count(), 1);
+    }
+
+    void unknownTagKeepsTheSelection()
+    {
+        Station s;
+        s.form->selection().setCompany(9, QStringLiteral("Hof Gruber"), {}, {}, {}, true);
+        s.read(tagFrame("DEADBEEF"));
+        QCOMPARE(s.label("Fehlertext"), QStringLiteral("Grai an keine Firma vergeben !"));
+        QVERIFY(s.control<QLabel>("Fehlertext")->isVisibleTo(s.form.get()));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Hof Gruber"));
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        // A company without a trigger: selected, nothing weighed, the panel hidden again.
+        s.read(tagFrame("E2000001"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));
+        QVERIFY(!s.control<QLabel>("Fehlertext")->isVisibleTo(s.form.get()));
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+    }
+
+    void singleWeighingByTag()
+    {
+        Station s;
+        s.scale.weight = QStringLiteral("24480");
+        s.holdTheScale();
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(s.label("produkt_gewaehlt"), QStringLiteral("Kies"));
+        QCOMPARE(s.label("Fahrzeug_gewaehlt"), QStringLiteral("LKW 12"));
+        QCOMPARE(s.text("Tara"), QStringLiteral("9000"));
+        QCOMPARE(s.label("firma_hand"), QString());
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Einzelwiegung"));
+        s.releaseTheScale();
+        s.waitStored(1);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Einzelwiegung"));
+        QCOMPARE(r.value(QStringLiteral("Firma_id")).toInt(), 7);
+        QCOMPARE(r.value(QStringLiteral("Material_id")).toInt(), 3);
+        QCOMPARE(r.value(QStringLiteral("Fahrzeug_id")).toInt(), 12);
+        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 15480.0);
+        QCOMPARE(r.value(QStringLiteral("RFID")).toString(), QStringLiteral("E2 00 34 12"));
+        QVERIFY(s.log().contains(QStringLiteral("Einzelwiegung")));
+    }
+
+    void preferredVehicleWithoutProduct()
+    {
+        Station s;
+        s.holdTheScale();
+        s.form->selection().setProduct(4, QStringLiteral("Sand"), true);
+        s.read(tagFrame("E2009ABC"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Hof Gruber"));
+        QCOMPARE(s.label("produkt_gewaehlt"), QStringLiteral("Sand")); // preferred article 0: kept
+        QCOMPARE(s.label("Fahrzeug_gewaehlt"), QStringLiteral("Traktor"));
+        QCOMPARE(s.text("Tara"), QStringLiteral("7200"));
+        s.releaseTheScale();
+        s.waitStored(1);
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Material_id")).toInt(), 4);
+    }
+
+    void entryAndExitByTag()
+    {
+        Station s;
+        // Open first weighings of other companies and of this one, not in the first row.
+        Query q(s.db());
+        for (auto [n, company] : {std::pair<int, int>{100, 7}, {101, 8}, {102, 9}})
+            q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id,"
+                                    " Fahrzeug_id, Tara, tara_alibi) values (?, 'Erstwiegung', now(), ?, 3, 12, 9000,"
+                                    " 'A-%1')")
+                         .arg(n),
+                     {n, company})
+                .execute();
+        s.form->todayLists().refreshAll();
+        s.form->todayListsView()->reloadAll();
+        s.scale.weight = QStringLiteral("24480");
+        s.holdTheScale();
+        s.read(tagFrame("E2005678"));
+        QCOMPARE(s.label("DBText1"), QStringLiteral("101")); // its first weighing became the current row
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Zweitwiegung"));
+        s.releaseTheScale();
+        s.waitStored(3);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=101"));
+        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Zweitwiegung"));
+        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 15480.0);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegeart='Erstwiegung'")), 2);
+
+        // No open first weighing of the company any more: the next arrival is a first weighing.
+        s.scale.weight = QStringLiteral("0"); // the truck left
+        QVERIFY(waitFor([&] { return s.form->tagGuard().held().isEmpty(); }));
+        s.scale.weight = QStringLiteral("11000");
+        s.read(tagFrame("E2005678"));
+        s.waitStored(4);
+        const QVariantMap first = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(first.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Erstwiegung"));
+        QCOMPARE(first.value(QStringLiteral("Firma_id")).toInt(), 8);
+        QCOMPARE(first.value(QStringLiteral("RFID")).toString(), QStringLiteral("E2 00 56 78"));
+    }
+
+    // The reader reports the truck's tag once a second while it stands under the antenna.
+    void repeatedReadsWeighOnce()
+    {
+        Station s;
+        s.scale.weight = QStringLiteral("24480");
+        for (int i = 0; i < 10; ++i)
+            s.read(tagFrame("E2003412"));
+        s.waitStored(1);
+        for (int i = 0; i < 10; ++i)
+            s.read(tagFrame("E2003412"));
+        QTest::qWait(100);
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.reads(), 20); // every read is logged as usual
+        QCOMPARE(s.scale.pids(), 1);
+        // The truck leaves, comes back: weighed again.
+        s.scale.weight = QStringLiteral("0");
+        QVERIFY(waitFor([&] { return s.form->tagGuard().held().isEmpty(); }));
+        s.scale.weight = QStringLiteral("23000");
+        s.read(tagFrame("E2003412"));
+        s.waitStored(2);
+        QCOMPARE(s.scale.pids(), 2);
+    }
+
+    void abandonedWeighingMayBeArmedAgain()
+    {
+        Station s;
+        s.scale.pidMs = -1; // the scale never delivers
+        ReadCycle::triggerTimeoutMs = 300;
+        s.read(tagFrame("E2003412"));
+        QVERIFY(waitFor([&] { return s.form->pendingWeighing().state() == PendingWeighing::State::Sent; }));
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(s.scale.pids(), 1);
+        QVERIFY(waitFor([&] { return s.label("Fehlertext") == PendingWeighing::GivenUpReason; }));
+        s.scale.pidMs = 0;
+        s.read(tagFrame("E2003412"));
+        s.waitStored(1);
+        ReadCycle::triggerTimeoutMs = 30000;
+        QCOMPARE(s.scale.pids(), 2);
+    }
+
+    void editorTakesTheTag()
+    {
+        Station s;
+        auto* editor = s.form->findChild<Tfirmaanlegen*>(QStringLiteral("firmaanlegen"));
+        editor->setArt(QStringLiteral("neu"));
+        editor->show();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(child<QLineEdit>(editor, "rfid")->text(), QStringLiteral("E2 00 34 12"));
+        QCOMPARE(s.label("firma_gewaehlt"), QString());
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        editor->hide();
+    }
+
+    void typingLooksUpOnEveryChange()
+    {
+        Station s;
+        s.holdTheScale(); // nothing is weighed while typing
+        s.form->selection().setProduct(4, QStringLiteral("Sand"), true);
+        auto* edit = s.control<QLineEdit>("graireader");
+        QTest::keyClicks(edit, QStringLiteral("E2 00 9A B"));
+        QCOMPARE(s.label("Fehlertext"), QStringLiteral("Grai an keine Firma vergeben !"));
+        QTest::keyClicks(edit, QStringLiteral("C"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Hof Gruber"));
+        QVERIFY(!s.control<QLabel>("Fehlertext")->isVisibleTo(s.form.get()));
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Einzelwiegung"));
+    }
+
+    void readerButtonsAndReconnect()
+    {
+        Station s;
+        s.read(tagFrame("E2003412"));
+        s.waitStored(1);
+        s.control<QPushButton>("Button14")->click();
+        QVERIFY(waitFor([&] { return s.reader.received() == ReaderLink::Blockauslesen; }));
+        s.form->selection().reset();
+        s.control<QLineEdit>("graireader")->setText(QStringLiteral("E2 00 00 01"));
+        s.control<QPushButton>("Button15")->click();
+        QVERIFY(waitFor([&] { return s.reader.received().endsWith(ReaderLink::Fehllesung); }));
+        QCOMPARE(s.text("graireader"), QString());
+
+        // The reader drops: one line, a reconnect, one line, and reads work again.
+        s.reader.dropClient();
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Verbindung zum Reader wieder aufgebaut")); }));
+        QCOMPARE(s.log().count(QStringLiteral("Verbindung zum Reader verloren!")), 1);
+        QCOMPARE(s.prompt.errors, QStringList());
+        s.read(tagFrame("E2000001"));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));
+    }
+
+    void refusedReaderIsLoggedOnce()
+    {
+        ScriptedPrompt prompt;
+        QTcpServer closed; // a port that nobody listens on
+        closed.listen(QHostAddress::LocalHost);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        ReaderLink::port = port;
+        TempStation st;
+        st.prepare({QStringLiteral("update konfiguration set rfid=1, rfid_ip='127.0.0.1'")});
+        TForm1 f(st.path());
+        auto* w = child<MessageWindow>(&f, "serverfenster");
+        QTest::qWait(1000); // several attempts
+        w->flush();
+        QCOMPARE(w->toPlainText().count(QStringLiteral("Reader keine Verbindung möglich!")), 1);
+        QCOMPARE(prompt.errors, QStringList());
+        // The reader comes up: connected at the next attempt.
+        FakeTcpDevice reader(port);
+        QVERIFY(waitFor([&] { return reader.hasClient(); }));
+        ReaderLink::port = 50000;
+    }
+};
+
+QTEST_MAIN(RfidTest)
+#include "tst_rfid.moc"

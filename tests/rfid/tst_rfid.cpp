@@ -3,6 +3,7 @@
 #include "MessageWindow.h"
 #include "Query.h"
 #include "ReaderLink.h"
+#include "SimDevices.h"
 #include "RepeatGuard.h"
 #include "TagFrame.h"
 #include "TagLookup.h"
@@ -182,6 +183,11 @@ private Q_SLOTS:
                                              << "E2 00 34 00 ";
         QTest::newRow("nothing") << QByteArray() << ""
                                  << "00 00 00 00 ";
+        // What the simulator's reader sends.
+        QTest::newRow("simulator tag") << SimRfidServer::tagFrame(QStringLiteral("E2 00 9A BC")) << "E2 00 9A BC"
+                                       << "E2 00 9A BC E3 BB ";
+        QTest::newRow("simulator status") << SimRfidServer::statusFrame() << ""
+                                          << "82 BB ";
     }
 
     void frames()

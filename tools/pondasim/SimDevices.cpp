@@ -120,23 +120,35 @@ int SimRfidServer::clients() const
     return n;
 }
 
-QByteArray SimRfidServer::tagFrame(const QString& tagText)
+namespace {
+// 0xAA 0x00, length, payload, the XOR of length and payload, 0xBB.
+QByteArray readerFrame(const QByteArray& payload)
 {
-    QByteArray tag = QByteArray::fromHex(tagText.toLatin1()).left(4);
-    tag.append(QByteArray(4 - tag.size(), '\0'));
-    QByteArray payload = QByteArray("\x22", 1) + tag;
     char check = char(payload.size());
     for (char c : payload)
         check ^= c;
     return QByteArray("\xAA\x00", 2) + char(payload.size()) + payload + check + QByteArray("\xBB", 1);
 }
+} // namespace
 
-bool SimRfidServer::sendTag(const QString& tagText)
+QByteArray SimRfidServer::tagFrame(const QString& tagText)
+{
+    QByteArray tag = QByteArray::fromHex(tagText.toLatin1()).left(4);
+    tag.append(QByteArray(4 - tag.size(), '\0'));
+    return readerFrame(QByteArray("\x22", 1) + tag);
+}
+
+QByteArray SimRfidServer::statusFrame()
+{
+    return readerFrame(QByteArray::fromHex("8082BB"));
+}
+
+bool SimRfidServer::sendFrame(const QByteArray& frame)
 {
     bool sent = false;
     for (const auto& c : m_clients) {
         if (c && c->state() == QAbstractSocket::ConnectedState) {
-            c->write(tagFrame(tagText));
+            c->write(frame);
             sent = true;
         }
     }

@@ -71,7 +71,7 @@ private:
     QByteArray m_pending;
 };
 
-// The RFID reader on its fixed port: sends a tag frame at a button press.
+// The RFID reader on its fixed port: sends a tag frame or a status frame at a button press.
 class SimRfidServer : public QObject
 {
     Q_OBJECT
@@ -81,7 +81,11 @@ public:
     int clients() const;
     // Tag text "E2 00 34 12": frame AA 00 05 22 <4 tag bytes> <xor> BB, the tag at offsets 4 to 7.
     static QByteArray tagFrame(const QString& tagText);
-    bool sendTag(const QString& tagText);
+    // The reader's status: AA 00 04 80 82 BB <xor> BB, 0x82 0xBB at offsets 4 and 5 (no tag).
+    static QByteArray statusFrame();
+    bool sendTag(const QString& tagText) { return sendFrame(tagFrame(tagText)); }
+    bool sendStatus() { return sendFrame(statusFrame()); }
+    bool sendFrame(const QByteArray& frame);
 
 private:
     QTcpServer m_server;

@@ -70,12 +70,32 @@ SimWindow::SimWindow(QWidget* parent) : QWidget(parent)
     auto* tagLabel = new QLabel(QStringLiteral("Tag:"));
     tagLabel->setBuddy(m_tag);
     auto* send = new QPushButton(QStringLiteral("Tag senden"));
+    // A truck standing under the antenna: the reader reports its tag once a second.
+    m_holdTag = new QCheckBox(QStringLiteral("Tag halten"));
+    auto* status = new QPushButton(QStringLiteral("Status senden"));
+    status->setToolTip(QStringLiteral("Statusmeldung des Lesers ohne Tag (82 BB)"));
     m_rfidStatus = new QLabel;
     rg->addWidget(tagLabel, 0, 0);
     rg->addWidget(m_tag, 0, 1);
     rg->addWidget(send, 0, 2);
-    rg->addWidget(m_rfidStatus, 1, 0, 1, 3);
+    rg->addWidget(m_holdTag, 1, 1);
+    rg->addWidget(status, 1, 2);
+    rg->addWidget(m_rfidStatus, 2, 0, 1, 3);
     layout->addWidget(rfidBox);
+    m_tagRepeat.setInterval(1000);
+    connect(&m_tagRepeat, &QTimer::timeout, this, [this] { sendTag(); });
+    connect(m_holdTag, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            sendTag();
+            m_tagRepeat.start();
+        } else {
+            m_tagRepeat.stop();
+        }
+    });
+    connect(status, &QPushButton::clicked, this, [this] {
+        m_rfidStatus->setText(m_rfid->sendStatus() ? QStringLiteral("Status gesendet")
+                                                   : QStringLiteral("Kein Client verbunden."));
+    });
 
     auto* camLabel = new QLabel(QStringLiteral("Webcam-Seite: http://127.0.0.1:%1/ %2")
                                     .arg(SimPorts::Webcam)
@@ -90,11 +110,7 @@ SimWindow::SimWindow(QWidget* parent) : QWidget(parent)
             setWeight(v);
     });
     connect(m_moving, &QCheckBox::toggled, this, [this](bool on) { m_engine.setMoving(on); });
-    connect(send, &QPushButton::clicked, this, [this] {
-        m_rfidStatus->setText(m_rfid->sendTag(m_tag->currentText())
-                                  ? QStringLiteral("Tag gesendet: ") + m_tag->currentText()
-                                  : QStringLiteral("Kein Client verbunden."));
-    });
+    connect(send, &QPushButton::clicked, this, &SimWindow::sendTag);
     connect(m_display, &SimDisplayServer::lineReceived, this, [this](const QString& line) {
         // The display shows the weight field of the line it receives.
         QString weight = line;
@@ -121,6 +137,13 @@ void SimWindow::setWeight(double kg)
         m_weightEdit->setText(text);
     const QSignalBlocker block(m_slider);
     m_slider->setValue(int(kg));
+}
+
+void SimWindow::sendTag()
+{
+    m_rfidStatus->setText(m_rfid->sendTag(m_tag->currentText())
+                              ? QStringLiteral("Tag gesendet: ") + m_tag->currentText()
+                              : QStringLiteral("Kein Client verbunden."));
 }
 
 void SimWindow::refreshStatus()

@@ -2,6 +2,7 @@
 
 #include "ScaleEngine.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -27,6 +28,7 @@ public:
 private:
     void setWeight(double kg);
     void refreshStatus();
+    void sendTag();
 
     ScaleEngine m_engine;
     SimScaleServer* m_scale;
@@ -43,4 +45,6 @@ private:
     QPlainTextEdit* m_displayLog;
     QComboBox* m_tag;
     QLabel* m_rfidStatus;
+    QCheckBox* m_holdTag;
+    QTimer m_tagRepeat;
 };

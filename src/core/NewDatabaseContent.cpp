@@ -77,7 +77,7 @@ void write(Database& db)
 
     q.setSql(QStringLiteral("INSERT INTO benutzer (Anzeigename, Benutzername, Kennwort, Berechtigung)"
                             " VALUES ('Superuser', 'admin', ?, 'Superuser')"),
-             {PasswordHash::hash(QStringLiteral("admin"))})
+             {QString::fromLatin1(PasswordHash::DefaultAdminHash)})
         .execute();
 }
 

@@ -1,5 +1,7 @@
 #include "AdminPage.h"
 
+#include "UserGrid.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -101,7 +103,11 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
 
     schnelleingabeGrid = grid("DBGrid1", QStringLiteral("Schnelleingabe"));
     benutzerGrid = grid("cxGrid1", QStringLiteral("Benutzer"));
-    layout->addWidget(schnelleingabeGrid, 2, 0);
-    layout->addWidget(benutzerGrid, 2, 1);
-    layout->setRowStretch(2, 1);
+    userGrid = new UserGrid(benutzerGrid);
+    // The quick-entry grid shows one row, the user grid needs the width of its four columns.
+    schnelleingabeGrid->setMinimumHeight(60);
+    schnelleingabeGrid->setMaximumHeight(80);
+    layout->addWidget(schnelleingabeGrid, 2, 0, 1, 2);
+    layout->addWidget(userGrid, 3, 0, 1, 2);
+    layout->setRowStretch(3, 1);
 }

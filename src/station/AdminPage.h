@@ -8,6 +8,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class UserGrid;
 
 // The page "Administration": the scale's request and replies, the pending kind, the alibi number,
 // the tag reader and the quick-entry and user grids.
@@ -34,4 +35,5 @@ public:
     QPushButton* abfragen;
     QTableView* schnelleingabeGrid;
     QTableView* benutzerGrid;
+    UserGrid* userGrid;
 };

@@ -51,5 +51,8 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     g->addWidget(login, 3, 1);
     g->addWidget(path, 4, 0, 1, 2);
     outer->addWidget(box, 0, 0, Qt::AlignCenter);
+    // Enter in the name moves on to the password; Enter in the password logs in.
+    connect(benutzername, &QLineEdit::returnPressed, kennwort, [this] { kennwort->setFocus(); });
+    connect(kennwort, &QLineEdit::returnPressed, login, &QPushButton::click);
     hide();
 }

@@ -3,6 +3,7 @@
 #include "PictureButton.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -80,7 +81,14 @@ SelectionGroup::SelectionGroup(QWidget* parent) : QGroupBox(QStringLiteral("Ausw
     kennwortAendern = new QPushButton(QStringLiteral("Kennwort ändern"));
     kennwortAendern->setObjectName(QStringLiteral("kennwort_aendern"));
     kennwortAendern->hide();
-    g->addWidget(kennwortAendern, 5, 0, 1, 2);
+    // A shift change logs off without a trip through the configuration page.
+    abmelden = new QPushButton(QStringLiteral("Abmelden"));
+    abmelden->setObjectName(QStringLiteral("abmelden"));
+    abmelden->hide();
+    auto* userRow = new QHBoxLayout;
+    userRow->addWidget(kennwortAendern);
+    userRow->addWidget(abmelden);
+    g->addLayout(userRow, 5, 0, 1, 2);
 
     firmaId = hidden("firma_gewaehlt_id", this);
     produktId = hidden("produkt_gewaehlt_id", this);

@@ -18,4 +18,5 @@ public:
     QLabel *firmaGewaehlt, *firmaAdresse, *firmaPlzOrt, *produktGewaehlt, *fahrzeugGewaehlt;
     QLabel *firmaId, *produktId, *fahrzeugId, *firmaHand, *produktHand, *fahrzeugHand;
     QPushButton* kennwortAendern;
+    QPushButton* abmelden;
 };

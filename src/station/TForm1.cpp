@@ -14,6 +14,9 @@
 #include "Prompt.h"
 #include "SearchWindows.h"
 #include "TagFrame.h"
+#include "Tkennwort_aendern_seite.h"
+#include "UserGrid.h"
+#include "Roles.h"
 #include "TagLookup.h"
 #include "SelectionGroup.h"
 #include "SelectionPanel.h"
@@ -78,7 +81,7 @@ void setEdit(QLineEdit* edit, const QString& text)
 } // namespace
 
 TForm1::TForm1(const QString& appDir, QWidget* parent)
-    : QWidget(parent), m_appDir(QDir(appDir).absolutePath()), m_devices(m_log), m_weighing(m_log), m_today(m_db), m_schnelleingabe(m_db)
+    : QWidget(parent), m_appDir(QDir(appDir).absolutePath()), m_devices(m_log), m_weighing(m_log), m_userTable(m_db), m_today(m_db), m_schnelleingabe(m_db)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pondamir Version 18.011"));
@@ -103,6 +106,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     createDialogs();
     wireSelection();
     wireLists();
+    wireUsers();
 }
 
 QString TForm1::photoDir() const
@@ -114,6 +118,7 @@ void TForm1::createDialogs()
 {
     m_firmaanlegen = new Tfirmaanlegen(m_db, photoDir(), this);
     m_firmenauswahl = new TFirmenauswahlmaske(m_db, m_selection, *m_firmaanlegen, this);
+    m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
     m_druck = new Tdruck_wiegung(m_db, photoDir(), this);
     m_produktanlegen = new Tproduktanlegen(m_db, this);
     m_produktanpassen = new Tproduktanpassen(m_db, this);
@@ -388,6 +393,7 @@ void TForm1::openDatabase()
 
 void TForm1::ADOConnection1AfterConnect()
 {
+    m_userTable.reload();
     refreshLists();
 }
 
@@ -409,10 +415,15 @@ void TForm1::konfigurationAfterOpen()
 {
     const Configuration& c = m_config;
     m_configPage->show(c);
-    m_login->setVisible(c.benutzersteuerung);
     if (c.benutzersteuerung) {
-        placeOverlays();
-        m_login->raise();
+        showLogin();
+    } else {
+        // Nobody logs in: no page is withheld.
+        m_login->hide();
+        setLocked(false);
+        m_group->abmelden->hide();
+        for (QPushButton* b : m_pageButtons)
+            b->show();
     }
     m_serverfenster->setVisible(c.serverfenster);
     if (c.video)
@@ -710,6 +721,78 @@ void TForm1::wiegung_speichern(const QString& kind, const ReplyParser::Triggered
         webcambilder_speichern(number, kind, in.weight);
     if (stored.ticket)
         showTicket(stored.number, stored.preview);
+}
+
+void TForm1::wireUsers()
+{
+    m_admin->userGrid->setModel(&m_userTable);
+    connect(m_login->login, &QPushButton::clicked, this, guard([this] { Button11Click(); }));
+    connect(m_group->kennwortAendern, &QPushButton::clicked, this, guard([this] { kennwort_aendernClick(); }));
+    connect(m_group->abmelden, &QPushButton::clicked, this, guard([this] { abmeldenClick(); }));
+}
+
+void TForm1::showLogin()
+{
+    m_user.reset();
+    m_login->kennwort->clear();
+    placeOverlays();
+    m_login->show();
+    m_login->raise();
+    setLocked(true);
+    m_login->benutzername->setFocus();
+}
+
+void TForm1::setLocked(bool locked)
+{
+    // Behind the login panel nothing can be reached, by the mouse or by the keyboard.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w != m_login && !w->isWindow())
+            w->setEnabled(!locked);
+    }
+}
+
+void TForm1::Button11Click()
+{
+    const std::optional<Login::User> user =
+        Login::attempt(m_db, m_login->benutzername->text(), m_login->kennwort->text());
+    if (!user) {
+        Prompt::instance().message(QStringLiteral("Benutzername oder Kennwort ungültig!"));
+        return;
+    }
+    m_user = user;
+    // The next one to sit down finds no password in the panel.
+    m_login->kennwort->clear();
+    m_group->kennwortAendern->show();
+    m_group->abmelden->show();
+    m_login->hide();
+    setLocked(false);
+    m_anzeige->show();
+    const Roles::Role role = Roles::parse(user->role);
+    if (role == Roles::Role::Superuser)
+        Prompt::instance().message(QStringLiteral("Superuser"));
+    const Roles::Pages pages = Roles::pages(role);
+    const bool allowed[3] = {pages.videoansicht, pages.konfiguration, pages.administration};
+    for (int i = 0; i < 3; ++i)
+        m_pageButtons[i]->setVisible(allowed[i]);
+    // A page whose button the role does not have is not left open either.
+    if (!allowed[m_anzeige->currentIndex()])
+        showPage(Videoansicht);
+    m_userTable.reload();
+}
+
+void TForm1::kennwort_aendernClick()
+{
+    if (!m_user)
+        return;
+    m_kennwortDialog->setUser(m_user->id);
+    // A changed password is used from the next login on, which the configuration asks for anew.
+    if (Modal::run(m_kennwortDialog) == QDialog::Accepted)
+        openKonfiguration();
+}
+
+void TForm1::abmeldenClick()
+{
+    showLogin();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -9,6 +9,10 @@
 #include "QueryModel.h"
 #include "Selection.h"
 #include "TodayLists.h"
+#include "Login.h"
+#include "UserTableModel.h"
+
+#include <optional>
 
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +43,7 @@ class Tfahrzeuganpassen;
 class Tproduktanpassen;
 class Tproduktanlegen;
 class Tdruck_wiegung;
+class Tkennwort_aendern_seite;
 
 // The main window of the weighing station. Its controls hold the state of the weighing in progress
 // and are named as the other windows and the tests know them; the work is done by the device hub,
@@ -94,6 +99,12 @@ public:
     void Button14Click();
     void Button15Click();
     const RepeatGuard& tagGuard() const { return m_tagGuard; }
+    // Users: the login, the password change and logging off.
+    void Button11Click();
+    void kennwort_aendernClick();
+    void abmeldenClick();
+    // The user logged in now, if any.
+    const std::optional<Login::User>& user() const { return m_user; }
     // Deletes the current open first weighing after asking.
     void Image12Click();
     TodayLists& todayLists() { return m_today; }
@@ -113,6 +124,9 @@ private:
     QWidget* buildRightColumn();
     void wireScale();
     void wireReader();
+    void wireUsers();
+    void showLogin();
+    void setLocked(bool locked);
     void showPage(int index);
     void openDatabase();
     void ADOConnection1AfterConnect();
@@ -134,6 +148,8 @@ private:
     DeviceHub m_devices;
     PendingWeighing m_weighing;
     RepeatGuard m_tagGuard;
+    UserTableModel m_userTable;
+    std::optional<Login::User> m_user;
     bool m_tagFromReader = false; // the lookup runs for a read, not for typing
     Configuration m_config;
     Selection m_selection;
@@ -172,4 +188,5 @@ private:
     Tproduktanpassen* m_produktanpassen = nullptr;
     Tproduktanlegen* m_produktanlegen = nullptr;
     Tdruck_wiegung* m_druck = nullptr;
+    Tkennwort_aendern_seite* m_kennwortDialog = nullptr;
 };

@@ -64,6 +64,26 @@ int main(int argc, char** argv)
             ->metaObject()
             ->invokeMethod(form.findChild<QWidget*>(QStringLiteral("Image3")), "click");
         grab("videoansicht_erlauben", "station-auswahl.png");
+        // The user grid with a row being given a password, the password dialog, the login panel.
+        for (QWidget* panel : {form.findChild<QWidget*>(QStringLiteral("fahrzeugauswahl"))})
+            panel->hide();
+        form.findChild<QPushButton*>(QStringLiteral("administration_erlauben"))->click();
+        form.findChild<QWidget*>(QStringLiteral("cxGrid1Einfuegen"))
+            ->metaObject()
+            ->invokeMethod(form.findChild<QWidget*>(QStringLiteral("cxGrid1Einfuegen")), "click");
+        grab(nullptr, "station-benutzer.png");
+        if (auto* dialog = form.findChild<QDialog*>(QStringLiteral("kennwort_aendern_seite"))) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->grab().save(QDir(out).filePath(QStringLiteral("kennwort_aendern.png")));
+            dialog->hide();
+        }
+        form.findChild<QWidget*>(QStringLiteral("abmelden"))->show();
+        form.findChild<QWidget*>(QStringLiteral("abmelden"))
+            ->metaObject()
+            ->invokeMethod(form.findChild<QWidget*>(QStringLiteral("abmelden")), "click");
+        grab(nullptr, "station-login.png");
+        form.findChild<QWidget*>(QStringLiteral("login"))->hide();
         // The error panel with the longest of its texts.
         form.setFehlertext(PendingWeighing::GivenUpReason, true);
         grab(nullptr, "station-fehler.png");

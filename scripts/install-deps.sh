@@ -7,7 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev qt6-webengine-dev libgl-dev
     libsqlcipher-dev sqlcipher libssl-dev libxlsxwriter-dev
     fonts-crosextra-carlito fonts-liberation2
-    xvfb xauth imagemagick poppler-utils clang-format
+    xvfb xauth imagemagick poppler-utils unzip clang-format
+    libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()

@@ -211,48 +211,85 @@ std::unique_ptr<Query::Prepared> Query::prepare() const
     return p;
 }
 
+namespace {
+
+std::vector<QVariant> readRow(sqlite3_stmt* stmt, int n)
+{
+    std::vector<QVariant> row(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(stmt, c)));
+            break;
+        case SQLITE_FLOAT:
+            row[size_t(c)] = QVariant(sqlite3_column_double(stmt, c));
+            break;
+        case SQLITE_TEXT:
+            row[size_t(c)] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                        sqlite3_column_bytes(stmt, c)));
+            break;
+        case SQLITE_BLOB:
+            row[size_t(c)] = QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
+            break;
+        default:
+            break;
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+void Query::readColumns(sqlite3_stmt* stmt)
+{
+    const int n = sqlite3_column_count(stmt);
+    m_columns.clear();
+    m_isDate.assign(size_t(n), false);
+    for (int c = 0; c < n; ++c) {
+        m_columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+        m_isDate[size_t(c)] = isDateType(sqlite3_column_decltype(stmt, c));
+    }
+}
+
 void Query::open()
 {
     close();
     auto p = prepare();
-    const int n = sqlite3_column_count(p->stmt);
-    m_columns.clear();
-    m_isDate.assign(size_t(n), false);
-    for (int c = 0; c < n; ++c) {
-        m_columns.append(QString::fromUtf8(sqlite3_column_name(p->stmt, c)));
-        m_isDate[size_t(c)] = isDateType(sqlite3_column_decltype(p->stmt, c));
-    }
+    readColumns(p->stmt);
+    const int n = columnCount();
     int rc;
-    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
-        std::vector<QVariant> row(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(p->stmt, c)) {
-            case SQLITE_INTEGER:
-                row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(p->stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                row[size_t(c)] = QVariant(sqlite3_column_double(p->stmt, c));
-                break;
-            case SQLITE_TEXT:
-                row[size_t(c)] = QVariant(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(p->stmt, c)), sqlite3_column_bytes(p->stmt, c)));
-                break;
-            case SQLITE_BLOB:
-                row[size_t(c)] = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(p->stmt, c)),
-                                                     sqlite3_column_bytes(p->stmt, c)));
-                break;
-            default:
-                break;
-            }
-        }
-        m_rows.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW)
+        m_rows.push_back(readRow(p->stmt, n));
     if (rc != SQLITE_DONE) {
         m_rows.clear();
         fail(rc);
     }
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
+}
+
+void Query::each(const std::function<bool(const Query& row)>& fn)
+{
+    close();
+    auto p = prepare();
+    readColumns(p->stmt);
+    const int n = columnCount();
+    m_open = true;
+    int rc;
+    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
+        m_rows.clear();
+        m_rows.push_back(readRow(p->stmt, n));
+        m_current = 0;
+        if (!fn(*this)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    m_rows.clear();
+    m_current = -1;
+    if (rc != SQLITE_DONE)
+        fail(rc);
 }
 
 void Query::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <vector>
 
 class Database;
+struct sqlite3_stmt;
 
 // One value of the current row, read the ways the programs need it.
 class Field
@@ -50,6 +52,9 @@ public:
     QString statementText() const;
 
     void open();
+    // Steps through the result one row at a time, never holding more than that row: fn sees the
+    // query with the row as its current one and returns false to stop early.
+    void each(const std::function<bool(const Query& row)>& fn);
     void close();
     bool isOpen() const { return m_open; }
     void execute();
@@ -75,6 +80,7 @@ private:
     struct Prepared;
     std::unique_ptr<Prepared> prepare() const;
     [[noreturn]] void fail(int engineCode) const;
+    void readColumns(sqlite3_stmt* stmt);
 
     Database& m_db;
     QStringList m_lines;

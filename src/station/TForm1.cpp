@@ -13,6 +13,8 @@
 #include "PictureButton.h"
 #include "Prompt.h"
 #include "SearchWindows.h"
+#include "TAuswertung.h"
+#include "TAuswertungsdruck.h"
 #include "TagFrame.h"
 #include "Tkennwort_aendern_seite.h"
 #include "UserGrid.h"
@@ -120,6 +122,11 @@ void TForm1::createDialogs()
     m_firmenauswahl = new TFirmenauswahlmaske(m_db, m_selection, *m_firmaanlegen, this);
     m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
     m_druck = new Tdruck_wiegung(m_db, photoDir(), this);
+    m_auswertungsdruck = new TAuswertungsdruck(this);
+    m_auswertung = new TAuswertung(m_db, m_log, photoDir(), *m_auswertungsdruck, [this](const QString& number) {
+        m_druck->setWeighNumber(number);
+        m_druck->preview();
+    }, this);
     m_produktanlegen = new Tproduktanlegen(m_db, this);
     m_produktanpassen = new Tproduktanpassen(m_db, this);
     m_produktauswahl = new Tproduktauswahlmaske(m_db, m_selection, *m_produktanlegen, *m_produktanpassen, this);
@@ -302,8 +309,10 @@ QWidget* TForm1::buildRightColumn()
     v->setContentsMargins(0, 0, 0, 0);
     QFrame* panel4 = panel("Panel4");
     auto* p4 = new QVBoxLayout(panel4);
-    p4->addWidget(
-        new PictureButton(QStringLiteral("Image9"), Icons::Kind::Evaluation, QStringLiteral("Auswertungen"), true, 40));
+    auto* image9 =
+        new PictureButton(QStringLiteral("Image9"), Icons::Kind::Evaluation, QStringLiteral("Auswertungen"), true, 40);
+    connect(image9, &QToolButton::clicked, this, guard([this] { Image9Click(); }));
+    p4->addWidget(image9);
     // Image5 (first weighing) lies in the left column; Image6 and Image11 are created here and there.
     v->addWidget(panel4);
     m_lists = new TodayListsView(m_today);
@@ -788,6 +797,11 @@ void TForm1::kennwort_aendernClick()
     // A changed password is used from the next login on, which the configuration asks for anew.
     if (Modal::run(m_kennwortDialog) == QDialog::Accepted)
         openKonfiguration();
+}
+
+void TForm1::Image9Click()
+{
+    Modal::run(m_auswertung);
 }
 
 void TForm1::abmeldenClick()

@@ -44,6 +44,8 @@ class Tproduktanpassen;
 class Tproduktanlegen;
 class Tdruck_wiegung;
 class Tkennwort_aendern_seite;
+class TAuswertung;
+class TAuswertungsdruck;
 
 // The main window of the weighing station. Its controls hold the state of the weighing in progress
 // and are named as the other windows and the tests know them; the work is done by the device hub,
@@ -103,6 +105,9 @@ public:
     void Button11Click();
     void kennwort_aendernClick();
     void abmeldenClick();
+    // Opens the evaluation.
+    void Image9Click();
+    TAuswertung* auswertung() const { return m_auswertung; }
     // The user logged in now, if any.
     const std::optional<Login::User>& user() const { return m_user; }
     // Deletes the current open first weighing after asking.
@@ -189,4 +194,6 @@ private:
     Tproduktanlegen* m_produktanlegen = nullptr;
     Tdruck_wiegung* m_druck = nullptr;
     Tkennwort_aendern_seite* m_kennwortDialog = nullptr;
+    TAuswertung* m_auswertung = nullptr;
+    TAuswertungsdruck* m_auswertungsdruck = nullptr;
 };

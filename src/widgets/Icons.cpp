@@ -45,6 +45,32 @@ void drawArrow(QPainter& p, bool right, const QColor& c)
     p.drawPath(a);
 }
 
+// A sheet of paper with a folded corner and a coloured band carrying a short label.
+void drawSheet(QPainter& p, const QColor& band, const QString& label)
+{
+    QPainterPath sheet;
+    sheet.moveTo(12, 4);
+    sheet.lineTo(36, 4);
+    sheet.lineTo(46, 14);
+    sheet.lineTo(46, 52);
+    sheet.lineTo(12, 52);
+    sheet.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(sheet);
+    p.drawLine(QPointF(36, 4), QPointF(36, 14));
+    p.drawLine(QPointF(36, 14), QPointF(46, 14));
+    p.setBrush(band);
+    p.drawRect(QRectF(6, 28, 36, 16));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.save();
+    p.setPen(Qt::white);
+    p.drawText(QRectF(6, 28, 36, 16), Qt::AlignCenter, label);
+    p.restore();
+}
+
 } // namespace
 
 QIcon icon(Kind kind)
@@ -115,6 +141,22 @@ QIcon icon(Kind kind)
         p.setBrush(red);
         p.drawRect(QRectF(16, 16, 24, 32));
         p.drawRect(QRectF(12, 10, 32, 5));
+        break;
+    case Kind::Preview:
+        p.setBrush(QColor(90, 90, 90));
+        p.drawRect(QRectF(6, 22, 44, 18));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(14, 6, 28, 16));
+        p.drawRect(QRectF(14, 34, 28, 16));
+        break;
+    case Kind::Spreadsheet:
+        drawSheet(p, green, QStringLiteral("XLS"));
+        break;
+    case Kind::Document:
+        drawSheet(p, blue, QStringLiteral("RTF"));
+        break;
+    case Kind::Pdf:
+        drawSheet(p, red, QStringLiteral("PDF"));
         break;
     }
     return QIcon(pm);

@@ -16,7 +16,11 @@ enum class Kind
     SingleWeighing,
     Zero,
     Evaluation,
-    Delete
+    Delete,
+    Preview,
+    Spreadsheet,
+    Document,
+    Pdf
 };
 
 QIcon icon(Kind kind);

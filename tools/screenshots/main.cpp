@@ -5,11 +5,16 @@
 #include "PendingWeighing.h"
 #include "Tfirmaanlegen.h"
 #include "TicketRenderer.h"
+#include "TAuswertung.h"
+#include "SummaryList.h"
+#include "Query.h"
 #include "TForm1.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +89,38 @@ int main(int argc, char** argv)
             ->invokeMethod(form.findChild<QWidget*>(QStringLiteral("abmelden")), "click");
         grab(nullptr, "station-login.png");
         form.findChild<QWidget*>(QStringLiteral("login"))->hide();
+        // The evaluation with a result, and its summary list in the print preview.
+        {
+            Query q(form.database());
+            for (int n = 1; n <= 40; ++n)
+                q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id,"
+                                        " Fahrzeug_id, brutto, Tara, netto, brutto_alibi, tara_alibi, ein_oder_aus,"
+                                        " schnellfirma) values (?, 'Einzelwiegung', '2026-12-0%1 08:15:00', 1, 1, 1, ?,"
+                                        " 9800, ?, ?, 'Hand', 'E', 'Kieswerk Huber GmbH')")
+                             .arg(n % 9 + 1),
+                         {n, 24480 + n * 10.5, 14680 + n * 10.5, QStringLiteral("00000-%1").arg(n, 6, 10, QLatin1Char('0'))})
+                    .execute();
+            Query(form.database())
+                .setSql(QStringLiteral("update firmenstamm set Kunde_Lieferant='A' where id=1"))
+                .execute();
+            TAuswertung* evaluation = form.auswertung();
+            evaluation->Button1Click();
+            evaluation->show();
+            QApplication::processEvents();
+            evaluation->grab().save(QDir(out).filePath(QStringLiteral("auswertung.png")));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageLayout(SummaryList::pageLayout());
+            QPrintPreviewDialog preview(&printer, evaluation);
+            QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) {
+                SummaryList::paint(*p, evaluation->result(), QDate::currentDate());
+            });
+            preview.resize(1100, 800);
+            preview.show();
+            QApplication::processEvents();
+            preview.grab().save(QDir(out).filePath(QStringLiteral("auswertung-vorschau.png")));
+            preview.hide();
+            evaluation->hide();
+        }
         // The error panel with the longest of its texts.
         form.setFehlertext(PendingWeighing::GivenUpReason, true);
         grab(nullptr, "station-fehler.png");

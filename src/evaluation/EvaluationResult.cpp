@@ -1,0 +1,200 @@
+#include "EvaluationResult.h"
+
+#include "Database.h"
+#include "DatabaseError.h"
+#include "GermanText.h"
+#include "Query.h"
+
+#include <QColor>
+
+namespace {
+
+constexpr int PagesKept = 32;
+
+// Light grey behind company and product, light blue behind the vehicle.
+const QColor Grey(219, 227, 230);
+const QColor Blue(248, 226, 194);
+
+const char* const RowColumns = "id, wiegenummer, namegesamt, Adresse, plz, ort, produktgesamt, fahrzeuggesamt,"
+                               " brutto, \"wiegung.Tara\", netto, datum, brutto_alibi, tara_alibi";
+
+EvaluationResult::Row readRow(const Query& q)
+{
+    EvaluationResult::Row r;
+    r.id = q.field(0, 0).asInt();
+    for (int c = 0; c < 10; ++c)
+        r.values[c] = q.field(0, c + 1).value();
+    r.datum = q.field(0, 11).asText();
+    r.bruttoAlibi = q.field(0, 12).asText();
+    r.taraAlibi = q.field(0, 13).asText();
+    return r;
+}
+
+} // namespace
+
+const std::array<EvaluationResult::Column, 10>& EvaluationResult::columns()
+{
+    static const std::array<Column, 10> all = {{
+        {"wiegenr", "WNr.", "wiegenummer", 0},
+        {"cxGrid1DBTableView1Column2", "Firmenname", "namegesamt", 200},
+        {"cxGrid1DBTableView1Column3", "Adresse", "Adresse", 100},
+        {"cxGrid1DBTableView1Column4", "plz", "plz", 50},
+        {"cxGrid1DBTableView1Column5", "Ort", "ort", 120},
+        {"cxGrid1DBTableView1Column6", "Produkt", "produktgesamt", 150},
+        {"cxGrid1DBTableView1Column7", "fahrzeuggesamt", "fahrzeuggesamt", 150},
+        {"cxGrid1DBTableView1Column8", "Brutto", "brutto", 107},
+        {"cxGrid1DBTableView1Column9", "Tara", "wiegung.Tara", 93},
+        {"cxGrid1DBTableView1Column1", "netto", "netto", 93},
+    }};
+    return all;
+}
+
+EvaluationResult::EvaluationResult(Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+
+QString EvaluationResult::select(const QString& tail) const
+{
+    return QStringLiteral("SELECT %1 FROM wiegung_gesamt WHERE %2 AND id <= ? ORDER BY wiegenummer DESC, id DESC%3")
+        .arg(QString::fromLatin1(RowColumns), m_where, tail);
+}
+
+void EvaluationResult::run(const EvaluationStatement& statement)
+{
+    close();
+    m_where = statement.where();
+    m_values = statement.values();
+    rerun();
+}
+
+void EvaluationResult::rerun()
+{
+    beginResetModel();
+    m_open = false;
+    m_pages.clear();
+    m_recent.clear();
+    m_sums = {};
+    try {
+        Query q(m_db);
+        q.setSql(QStringLiteral("SELECT max(id) FROM wiegung"));
+        q.open();
+        m_snapshot = q.field(0, 0).asInt();
+        q.setSql(QStringLiteral("SELECT count(*), total(brutto), total(\"wiegung.Tara\"), total(netto) FROM"
+                                " wiegung_gesamt WHERE %1 AND id <= ?")
+                     .arg(m_where),
+                 m_values + QVariantList{m_snapshot});
+        q.open();
+        m_sums.rows = q.field(0, 0).asInt();
+        m_sums.brutto = q.field(0, 1).asDouble();
+        m_sums.tara = q.field(0, 2).asDouble();
+        m_sums.netto = q.field(0, 3).asDouble();
+        m_open = true;
+    } catch (...) {
+        m_sums = {};
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void EvaluationResult::close()
+{
+    beginResetModel();
+    m_open = false;
+    m_sums = {};
+    m_pages.clear();
+    m_recent.clear();
+    endResetModel();
+}
+
+const std::vector<EvaluationResult::Row>& EvaluationResult::page(int number) const
+{
+    m_recent.remove(number);
+    m_recent.push_front(number);
+    auto found = m_pages.find(number);
+    if (found != m_pages.end())
+        return *found;
+    while (int(m_recent.size()) > PagesKept) {
+        m_pages.remove(m_recent.back());
+        m_recent.pop_back();
+    }
+    std::vector<Row> rows;
+    rows.reserve(PageSize);
+    Query q(m_db);
+    q.setSql(select(QStringLiteral(" LIMIT ? OFFSET ?")),
+             m_values + QVariantList{m_snapshot, PageSize, qint64(number) * PageSize});
+    q.each([&rows](const Query& r) {
+        rows.push_back(readRow(r));
+        return true;
+    });
+    return *m_pages.insert(number, std::move(rows));
+}
+
+EvaluationResult::Row EvaluationResult::row(int index) const
+{
+    if (!m_open || index < 0 || index >= rowCount())
+        return {};
+    const std::vector<Row>& p = page(index / PageSize);
+    const size_t at = size_t(index % PageSize);
+    return at < p.size() ? p[at] : Row{};
+}
+
+bool EvaluationResult::each(const std::function<bool(const Row& row)>& fn) const
+{
+    if (!m_open)
+        return true;
+    bool complete = true;
+    Query q(m_db);
+    q.setSql(select(QString()), m_values + QVariantList{m_snapshot});
+    q.each([&](const Query& r) {
+        complete = fn(readRow(r));
+        return complete;
+    });
+    return complete;
+}
+
+int EvaluationResult::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_open ? 0 : int(m_sums.rows);
+}
+
+int EvaluationResult::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 10;
+}
+
+QString EvaluationResult::cellText(const QVariant& value)
+{
+    return Field(value, false).asText();
+}
+
+QVariant EvaluationResult::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return cellText(row(index.row()).values[c]);
+    case Qt::TextAlignmentRole:
+        return c >= Brutto ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    case Qt::BackgroundRole:
+        if (c == 1 || c == 5)
+            return Grey;
+        if (c == 6)
+            return Blue;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant EvaluationResult::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= 10)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(columns()[size_t(section)].caption);
+    if (role == Qt::TextAlignmentRole && section >= Brutto)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}

@@ -1,0 +1,49 @@
+#include "ExportTarget.h"
+
+#include <filesystem>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <system_error>
+
+ExportTarget::ExportTarget(const QString& target) : m_target(target)
+{
+    const QFileInfo info(target);
+    m_temporary = info.absoluteDir().filePath(QStringLiteral(".%1.%2.teil")
+                                                  .arg(info.fileName())
+                                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+ExportTarget::~ExportTarget()
+{
+    if (!m_committed)
+        QFile::remove(m_temporary);
+}
+
+bool ExportTarget::writable(QString& error) const
+{
+    QFile probe(m_temporary);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                    .arg(QDir::toNativeSeparators(m_target), probe.errorString());
+        return false;
+    }
+    probe.close();
+    return true;
+}
+
+bool ExportTarget::commit(QString& error)
+{
+    // A rename within one folder replaces an existing file in one step.
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(m_temporary).toStdString(), QFile::encodeName(m_target).toStdString(),
+                            ec);
+    if (ec) {
+        error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                    .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(ec.message().c_str()));
+        return false;
+    }
+    m_committed = true;
+    return true;
+}

@@ -1,0 +1,539 @@
+#include "Clock.h"
+#include "Database.h"
+#include "EvaluationResult.h"
+#include "EvaluationStatement.h"
+#include "MessageLog.h"
+#include "Modal.h"
+#include "Query.h"
+#include "SaveDialog.h"
+#include "SpreadsheetExport.h"
+#include "SummaryList.h"
+#include "TAuswertung.h"
+#include "TAuswertungsdruck.h"
+#include "TestSupport.h"
+#include "WeighingCommands.h"
+#include "WeightFormat.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QStringList g_opened;
+void recordOpen(const QString& file)
+{
+    g_opened << QFileInfo(file).fileName();
+}
+
+// An archive: companies of every kind (one without any), products, vehicles, weighings of every
+// kind and both directions over a few days.
+struct Archive
+{
+    TempStation st;
+    Database db;
+
+    Archive()
+    {
+        st.prepare(
+            {QStringLiteral("insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant) values"
+                            " (10, 'MÜLLER Erdbau', 'Bahnweg 1', '801', 'Graz', 'K'),"
+                            " (11, 'Müller Kies', 'Au 2', '180', 'Wien', 'L'),"
+                            " (12, 'O''Brien & Co', 'Kai 3', '9000', 'Linz', 'A'),"
+                            " (13, 'Ohne Art', 'Feld 4', '800', 'Enns', '')"),
+             QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (20, 'Kies'), (21, 'Sand')"),
+             QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (30, 'LKW 1', 9000)")});
+        db.open(st.databasePath(), false);
+    }
+    // wiegenummer, kind, company, direction, date, brutto, tara, netto
+    void weighing(int number, const char* kind, int company, const char* direction, const QString& date,
+                  double brutto = 1000, double tara = 400, double netto = 600, int product = 20)
+    {
+        Query(db)
+            .setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, Firma_id, Material_id, Fahrzeug_id,"
+                                   " ein_oder_aus, datum, brutto, Tara, netto, brutto_alibi, tara_alibi) values"
+                                   " (?, ?, ?, ?, 30, ?, ?, ?, ?, ?, ?, ?)"),
+                    {number, QString::fromLatin1(kind), company, product, QString::fromLatin1(direction), date, brutto,
+                     tara, netto, QStringLiteral("B-%1").arg(number), QStringLiteral("T-%1").arg(number)})
+            .execute();
+    }
+    void standard()
+    {
+        weighing(12, "Einzelwiegung", 10, "E", QStringLiteral("2026-03-05 00:00:00"));
+        weighing(120, "Zweitwiegung", 11, "A", QStringLiteral("2026-03-05 23:59:59"));
+        weighing(312, "Erstwiegung", 12, "A", QStringLiteral("2026-03-31 18:30:00"), 0, 700, 0, 21);
+        weighing(5, "Einzelwiegung", 12, "E", QStringLiteral("2026-03-06 00:00:00"));
+        weighing(7, "Einzelwiegung", 13, "E", QStringLiteral("2026-03-05 10:00:00")); // company without a kind
+        weighing(99, "Zweitwiegung", 10, "E", QStringLiteral("2026-04-01 00:00:00"));
+    }
+    QList<qint64> numbers(const EvaluationFilter& f)
+    {
+        EvaluationResult r(db);
+        r.run(EvaluationStatement(f));
+        QList<qint64> out;
+        for (int i = 0; i < r.rowCount(); ++i)
+            out << r.row(i).values[0].toLongLong();
+        return out;
+    }
+};
+
+QString pdfText(const QString& pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const int at = info.indexOf(QLatin1String("Pages:"));
+    return at < 0 ? 0 : info.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+// LibreOffice converts a file to PDF without complaint; the PDF's path, or empty when it failed.
+QString soffice(const QString& file, const QString& outDir)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/lo-profile"),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+             QStringLiteral("--outdir"), outDir, file});
+    if (!p.waitForFinished(180000))
+        return {};
+    const QString out = QString::fromUtf8(p.readAll());
+    const QString pdf = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    if (p.exitCode() != 0 || out.contains(QLatin1String("Error"), Qt::CaseInsensitive) || !QFileInfo::exists(pdf)) {
+        qWarning("%s", qPrintable(out));
+        return {};
+    }
+    return pdf;
+}
+
+struct Window
+{
+    ScriptedPrompt prompt;
+    Archive archive;
+    MessageLog log;
+    QStringList logged;
+    TAuswertungsdruck druck;
+    QStringList tickets;
+    std::unique_ptr<TAuswertung> w;
+
+    Window()
+    {
+        QObject::connect(&log, &MessageLog::lineAppended, [this](const QString& l) { logged << l; });
+        archive.standard();
+        w = std::make_unique<TAuswertung>(archive.db, log, archive.st.dir.filePath(QStringLiteral("Dokumentation")),
+                                          druck, [this](const QString& n) { tickets << n; });
+    }
+    ~Window()
+    {
+        SaveDialog::setHook(nullptr);
+        TAuswertungsdruck::setPreviewHook(nullptr);
+    }
+    template <typename W = QWidget> W* control(const char* name) { return child<W>(w.get(), name); }
+    QTableView* grid() { return control<QTableView>("cxGrid1"); }
+    void ask() { control<QPushButton>("Button1")->click(); }
+};
+
+} // namespace
+
+class EvaluationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statementWithAllFiltersEmpty()
+    {
+        const EvaluationStatement s{EvaluationFilter{}};
+        QCOMPARE(s.lines(), (QStringList{QStringLiteral("SELECT * from wiegung_gesamt  "), QStringLiteral(" where id>0"),
+                                         QStringLiteral(" and ((Kunde_lieferant='A') or (Kunde_lieferant='K') or "
+                                                        "(Kunde_lieferant='L') )"),
+                                         QStringLiteral(" order by wiegenummer desc ")}));
+        QCOMPARE(s.values(), QVariantList());
+        Archive a;
+        a.standard();
+        // Newest weigh number first; the company without a kind never appears.
+        QCOMPARE(a.numbers({}), (QList<qint64>{312, 120, 99, 12, 5}));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<qint64>>("numbers");
+        using L = QList<qint64>;
+        QTest::newRow("müller finds MÜLLER and Müller") << "firma"
+                                                        << "müller"
+                                                        << " and (Firmagesamt like ?)" << L{120, 99, 12};
+        QTest::newRow("a quote is a character") << "firma"
+                                                << "o'brien"
+                                                << " and (Firmagesamt like ?)" << L{312, 5};
+        QTest::newRow("address") << "adresse"
+                                 << "BAHN"
+                                 << " and (adresse like ?)" << L{99, 12};
+        QTest::newRow("postcode 80 in 801 and 180") << "plz"
+                                                    << "80"
+                                                    << " and ((plz) like ?)" << L{120, 99, 12};
+        QTest::newRow("town") << "ort"
+                              << "wien"
+                              << " and (ort like ?)" << L{120};
+        QTest::newRow("product") << "produkt"
+                                 << "sand"
+                                 << " and (produktgesamt like ?)" << L{312};
+        QTest::newRow("vehicle") << "fahrzeug"
+                                 << "lkw"
+                                 << " and (fahrzeuggesamt like ?)" << L{312, 120, 99, 12, 5};
+        QTest::newRow("weigh number 12 in 12, 120 and 312") << "wiegenummer"
+                                                            << "12"
+                                                            << " and (wiegenummer like ?)" << L{312, 120, 12};
+    }
+
+    void filters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        QFETCH(QList<qint64>, numbers);
+        EvaluationFilter f;
+        QString* fields[] = {&f.firma, &f.adresse, &f.plz, &f.ort, &f.produkt, &f.fahrzeug, &f.wiegenummer};
+        const char* names[] = {"firma", "adresse", "plz", "ort", "produkt", "fahrzeug", "wiegenummer"};
+        for (int i = 0; i < 7; ++i) {
+            if (field == QLatin1String(names[i]))
+                *fields[i] = value;
+        }
+        const EvaluationStatement s(f);
+        QCOMPARE(s.lines()[2], line);
+        QCOMPARE(s.values(), QVariantList{QLatin1Char('%') + value + QLatin1Char('%')});
+        Archive a;
+        a.standard();
+        QCOMPARE(a.numbers(f), numbers);
+    }
+
+    void choices_data()
+    {
+        QTest::addColumn<int>("group"); // firmenart, verwiegeart, einoderausgang
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<qint64>>("numbers");
+        using L = QList<qint64>;
+        QTest::newRow("Kunde") << 0 << 1 << " and ((Kunde_lieferant='A') or (Kunde_lieferant='K') )"
+                               << L{312, 99, 12, 5};
+        QTest::newRow("Lieferant") << 0 << 2 << " and ((Kunde_lieferant='A') or (Kunde_lieferant='L') )"
+                                   << L{312, 120, 5};
+        QTest::newRow("Erst/Zweitwiegungen") << 1 << 1 << " and ((wiegeart<>'Einzelwiegung'))" << L{312, 120, 99};
+        QTest::newRow("Einzelwiegungen") << 1 << 2 << " and ((wiegeart='Einzelwiegung'))" << L{12, 5};
+        QTest::newRow("Eingang") << 2 << 1 << " and ((ein_oder_aus='E'))" << L{99, 12, 5};
+        QTest::newRow("Ausgang") << 2 << 2 << " and ((ein_oder_aus='A'))" << L{312, 120};
+    }
+
+    void choices()
+    {
+        QFETCH(int, group);
+        QFETCH(int, item);
+        QFETCH(QString, line);
+        QFETCH(QList<qint64>, numbers);
+        EvaluationFilter f;
+        int* groups[] = {&f.firmenart, &f.verwiegeart, &f.einoderausgang};
+        *groups[group] = item;
+        const QStringList lines = EvaluationStatement(f).lines();
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('|'))));
+        Archive a;
+        a.standard();
+        QCOMPARE(a.numbers(f), numbers);
+    }
+
+    void wholeDays()
+    {
+        Archive a;
+        a.standard();
+        EvaluationFilter f;
+        f.zeitleiste = EvaluationFilter::Einzeltag;
+        f.datumvon = QDate(2026, 3, 5);
+        const EvaluationStatement day(f);
+        QCOMPARE(day.lines()[3], QStringLiteral(" and ( datum >= ? and datum < ?)"));
+        QCOMPARE(day.values(),
+                 (QVariantList{QStringLiteral("2026-03-05 00:00:00"), QStringLiteral("2026-03-06 00:00:00")}));
+        // The whole day, from midnight to the last second; not the midnight after it.
+        QCOMPARE(a.numbers(f), (QList<qint64>{120, 12}));
+        f.zeitleiste = EvaluationFilter::Zeitspanne;
+        f.datumvon = QDate(2026, 3, 1);
+        f.datumbis = QDate(2026, 3, 31);
+        QCOMPARE(a.numbers(f), (QList<qint64>{312, 120, 12, 5})); // 31 March at 18:30 included
+        f.datumbis = QDate(2026, 2, 28); // the end before the start
+        QCOMPARE(a.numbers(f), QList<qint64>());
+    }
+
+    void weightTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("300,5") << 300.5 << "300,50 Kg";
+        QTest::newRow("thousands") << 12345.5 << "12.345,50 Kg";
+        QTest::newRow("millions") << 1234567.891 << "1.234.567,89 Kg";
+        QTest::newRow("zero") << 0.0 << ",00 Kg";
+        QTest::newRow("below one") << 0.5 << ",50 Kg";
+        QTest::newRow("negative") << -1234.5 << "-1.234,50 Kg";
+        QTest::newRow("no float noise") << 0.1 + 0.2 << ",30 Kg";
+        QTest::newRow("rounding") << 2.675 << "2,68 Kg";
+    }
+
+    void weightTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(WeightFormat::grouped(value, QStringLiteral("Kg")), text);
+    }
+
+    void windowQueriesSumsAndLogs()
+    {
+        Window t;
+        QCOMPARE(t.grid()->model()->rowCount(), 0); // closed until the first "Abfragen"
+        auto* firma = t.control<QLineEdit>("Firma");
+        firma->setText(QStringLiteral("müller"));
+        QTest::keyClick(firma, Qt::Key_Return); // Enter in a filter searches
+        QCOMPARE(t.grid()->model()->rowCount(), 3);
+        QCOMPARE(t.logged.size(), 1);
+        QVERIFY(t.logged[0].startsWith(QStringLiteral("SELECT * from wiegung_gesamt  \n where id>0\n and (Firmagesamt"
+                                                      " like '%müller%')")));
+        QCOMPARE(t.control<QLabel>("summe_netto")->text(), QStringLiteral("1.800,00 Kg"));
+        QCOMPARE(t.control<QLabel>("summe_netto")->accessibleName(), QStringLiteral("Summe Netto 1.800,00 Kg"));
+        // Columns, captions, widths and alignment as the grid shows them.
+        QAbstractItemModel* m = t.grid()->model();
+        QStringList captions;
+        for (int c = 0; c < 10; ++c)
+            captions << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(captions, (QStringList{"WNr.", "Firmenname", "Adresse", "plz", "Ort", "Produkt", "fahrzeuggesamt",
+                                        "Brutto", "Tara", "netto"}));
+        QCOMPARE(t.grid()->columnWidth(1), 200);
+        QCOMPARE(t.grid()->columnWidth(7), 107);
+        QCOMPARE(m->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+        QCOMPARE(m->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(219, 227, 230));
+        QCOMPARE(m->index(0, 6).data(Qt::BackgroundRole).value<QColor>(), QColor(248, 226, 194));
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("120"));
+
+        // The footer of 100 + 200,5 + 0.
+        Query(t.archive.db).setSql(QStringLiteral("update wiegung set brutto=100 where wiegenummer=120")).execute();
+        Query(t.archive.db).setSql(QStringLiteral("update wiegung set brutto=200.5 where wiegenummer=99")).execute();
+        Query(t.archive.db).setSql(QStringLiteral("update wiegung set brutto=0 where wiegenummer=12")).execute();
+        t.ask();
+        QCOMPARE(t.control<QLabel>("summe_brutto")->text(), QStringLiteral("300,50 Kg"));
+        QCOMPARE(t.logged.size(), 2);
+        // A weighing stored after "Abfragen" appears with the next one only.
+        t.archive.weighing(500, "Einzelwiegung", 10, "E", QStringLiteral("2026-05-01 10:00:00"));
+        QCOMPARE(t.grid()->model()->rowCount(), 3);
+        t.ask();
+        QCOMPARE(t.grid()->model()->rowCount(), 4);
+
+        // Filters and result stay between openings.
+        Modal::setHook([](QDialog*) {});
+        Modal::run(t.w.get());
+        Modal::setHook(nullptr);
+        QCOMPARE(firma->text(), QStringLiteral("müller"));
+        QCOMPARE(t.grid()->model()->rowCount(), 4);
+    }
+
+    void rowActions()
+    {
+        Window t;
+        t.ask();
+        t.grid()->setCurrentIndex(t.grid()->model()->index(1, 0)); // 120
+        child<QAction>(t.w.get(), "Wiegeschein1")->trigger();
+        QCOMPARE(t.tickets, QStringList{QStringLiteral("120")});
+        const QString photos = t.archive.st.dir.filePath(QStringLiteral("Dokumentation"));
+        QDir().mkpath(photos);
+        for (const char* f : {"120_4.bmp", "120_1.bmp"}) {
+            QFile file(QDir(photos).filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        g_opened.clear();
+        PhotoViewer::setOpener(recordOpen);
+        child<QAction>(t.w.get(), "Verwiegefotos1")->trigger();
+        PhotoViewer::setOpener(nullptr);
+        QCOMPARE(g_opened, (QStringList{QStringLiteral("120_1.bmp"), QStringLiteral("120_4.bmp")}));
+
+        // Delete: Cancel keeps it, OK deletes any kind (here an open first weighing) and keeps the photos.
+        t.grid()->setCurrentIndex(t.grid()->model()->index(0, 0)); // 312, a first weighing
+        t.prompt.answers = {false};
+        child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
+        QCOMPARE(t.prompt.questions.last(), QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?"));
+        QCOMPARE(t.grid()->model()->rowCount(), 5);
+        t.prompt.answers = {true};
+        child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
+        QCOMPARE(t.grid()->model()->rowCount(), 4);
+        QCOMPARE(t.grid()->model()->index(0, 0).data().toString(), QStringLiteral("120"));
+        t.grid()->setCurrentIndex(t.grid()->model()->index(0, 0));
+        t.prompt.answers = {true};
+        child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
+        QVERIFY(QFileInfo::exists(QDir(photos).filePath(QStringLiteral("120_1.bmp"))));
+        QCOMPARE(t.control<QLabel>("summe_netto")->text(), QStringLiteral("1.800,00 Kg"));
+    }
+
+    void spreadsheetReadBack()
+    {
+        Archive a;
+        for (int n = 1; n <= 120; ++n)
+            a.weighing(n, "Einzelwiegung", 10, "E", QStringLiteral("2026-03-05 10:00:00"), 1000 + n, 400, 600 + n);
+        EvaluationResult r(a.db);
+        r.run(EvaluationStatement{{}});
+        QTemporaryDir dir;
+        // A name typed as .txt is written as .xlsx.
+        const QString file = SpreadsheetExport::fileName(dir.filePath(QStringLiteral("auswertung.txt")));
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("auswertung.xlsx"));
+        QString error;
+        QVERIFY2(SpreadsheetExport::write(file, r, error), qPrintable(error));
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        QCOMPARE(xml.count(QStringLiteral("<row ")), 1 + 120 + 1);
+        QVERIFY(xml.contains(QStringLiteral("Firmenname")));
+        // Numbers as numbers: the newest weighing's gross 1120 in H2, the footer's net sum in J122.
+        QVERIFY(xml.contains(QRegularExpression(QStringLiteral("<c r=\"H2\"[^>]*><v>1120</v></c>"))));
+        const double netSum = 600 * 120 + 120 * 121 / 2;
+        QVERIFY2(xml.contains(QRegularExpression(QStringLiteral("<c r=\"J122\"[^>]*><v>%1</v></c>").arg(netSum))),
+                 qPrintable(xml.right(600)));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".teil")));
+
+        // Cancelled halfway: nothing left under the name, an older file kept.
+        QString again;
+        QVERIFY(!SpreadsheetExport::write(file, r, again, [](qint64) { return false; }) && again.isEmpty());
+        QVERIFY(QFileInfo(file).size() > 0);
+        const QString fresh = dir.filePath(QStringLiteral("neu.xlsx"));
+        QVERIFY(!SpreadsheetExport::write(fresh, r, again, [](qint64) { return false; }));
+        QVERIFY(!QFileInfo::exists(fresh));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("auswertung.xlsx")});
+
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const QString pdf = soffice(file, dir.path());
+        QVERIFY(!pdf.isEmpty());
+        if (qEnvironmentVariableIsSet("PONDA_KEEP"))
+            QFile::copy(pdf, qEnvironmentVariable("PONDA_KEEP") + QStringLiteral("/tabelle.pdf"));
+        const QString text = pdfText(pdf, 1);
+        QVERIFY2(text.contains(QStringLiteral("Firmenname")) && text.contains(QStringLiteral("MÜLLER Erdbau")),
+                 qPrintable(text.left(400)));
+    }
+
+    void summaryListPdfAndRtf()
+    {
+        Archive a;
+        for (int n = 1; n <= 50; ++n) // 18 rows on the first page, 21 on the next: three pages
+            a.weighing(n, "Zweitwiegung", 10, "A", QStringLiteral("2026-03-05 10:00:00"), 1234.5, 0.5, 1234);
+        EvaluationResult r(a.db);
+        r.run(EvaluationStatement{{}});
+        QTemporaryDir dir;
+        QString error;
+        const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+        QVERIFY2(SummaryList::writePdf(pdf, r, QDate(2026, 12, 12), error), qPrintable(error));
+        QCOMPARE(pdfPages(pdf), 3);
+        if (qEnvironmentVariableIsSet("PONDA_KEEP"))
+            QFile::copy(pdf, qEnvironmentVariable("PONDA_KEEP") + QStringLiteral("/liste.pdf"));
+        const QString first = pdfText(pdf, 1);
+        QVERIFY2(first.contains(QStringLiteral("Zusammenfassung")) && first.contains(QStringLiteral("Seite:")) &&
+                     first.contains(QStringLiteral("12.12.2026")) && first.contains(QStringLiteral("Alibi Brutto")),
+                 qPrintable(first));
+        QVERIFY(first.contains(QStringLiteral("1.234,50 kg")) && first.contains(QStringLiteral(",50 kg")));
+        for (int page : {2, 3}) {
+            const QString text = pdfText(pdf, page);
+            QVERIFY(!text.contains(QStringLiteral("Zusammenfassung")) && !text.contains(QStringLiteral("Seite:")) &&
+                    !text.contains(QStringLiteral("Alibi Brutto")));
+            QVERIFY(text.contains(QStringLiteral("MÜLLER Erdbau")));
+        }
+        // Our addition: the sums on the last page.
+        QVERIFY(pdfText(pdf, 3).contains(QStringLiteral("61.725,00 kg")));
+
+        // Rich Text under the name as typed, whatever its extension.
+        const QString rtf = dir.filePath(QStringLiteral("liste.txt"));
+        QVERIFY2(SummaryList::writeRtf(rtf, r, QDate(2026, 12, 12), error), qPrintable(error));
+        QFile f(rtf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        QVERIFY(content.startsWith("{\\rtf1"));
+        QCOMPARE(content.count("Zusammenfassung"), 1);
+        QVERIFY(content.contains("M\\u220?LLER Erdbau"));
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        // Under the dialog's default extension, as the operator would open it.
+        const QString doc = dir.filePath(QStringLiteral("liste.doc"));
+        QVERIFY(QFile::copy(rtf, doc));
+        const QString converted = soffice(doc, dir.path());
+        QVERIFY(!converted.isEmpty());
+        if (qEnvironmentVariableIsSet("PONDA_KEEP"))
+            QFile::copy(converted, qEnvironmentVariable("PONDA_KEEP") + QStringLiteral("/liste-rtf.pdf"));
+        QProcess all;
+        all.start(QStringLiteral("pdftotext"), {converted, QStringLiteral("-")});
+        all.waitForFinished(60000);
+        const QString text = QString::fromUtf8(all.readAllStandardOutput());
+        QCOMPARE(text.count(QStringLiteral("Zusammenfassung")), 1);
+        QCOMPARE(text.count(QStringLiteral("MÜLLER Erdbau")), 50);
+        QVERIFY(text.contains(QStringLiteral("61.725,00 kg")));
+    }
+
+    void emptyResultAndUnwritableTarget()
+    {
+        Window t;
+        QTemporaryDir dir;
+        // Before the first "Abfragen": an empty list with its title band, no error.
+        SaveDialog::setHook([&](const QString&) { return dir.filePath(QStringLiteral("leer")); });
+        t.control<QToolButton>("SpeedButton9")->click();
+        QCOMPARE(t.prompt.messages, QStringList());
+        QVERIFY(pdfText(dir.filePath(QStringLiteral("leer.pdf")), 1).contains(QStringLiteral("Zusammenfassung")));
+        t.control<QToolButton>("SpeedButton8")->click();
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("leer.doc"))).size() > 0);
+        t.control<QToolButton>("SpeedButton7")->click();
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("leer.xlsx"))).size() > 0);
+        int previews = 0;
+        TAuswertungsdruck::setPreviewHook([&](const EvaluationResult& r) {
+            ++previews;
+            QCOMPARE(r.rowCount(), 0);
+        });
+        t.control<QToolButton>("SpeedButton6")->click();
+        QCOMPARE(previews, 1);
+
+        // A folder that cannot be written: a message, and no file.
+        t.ask();
+        const QString blocked = dir.filePath(QStringLiteral("gesperrt"));
+        QDir().mkpath(blocked);
+        QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool root = QFileInfo(blocked).isWritable();
+        const QString target = root ? dir.filePath(QStringLiteral("fehlt/ordner/x")) : blocked + QStringLiteral("/x");
+        SaveDialog::setHook([&](const QString&) { return target; });
+        for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"}) {
+            t.prompt.messages.clear();
+            t.control<QToolButton>(button)->click();
+            QCOMPARE(t.prompt.messages.size(), 1);
+            QVERIFY2(t.prompt.messages[0].contains(QStringLiteral("kann nicht geschrieben werden")),
+                     qPrintable(t.prompt.messages[0]));
+        }
+        QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(QDir(blocked).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Cancelled dialogs export nothing.
+        SaveDialog::setHook([](const QString&) { return QString(); });
+        t.prompt.messages.clear();
+        t.control<QToolButton>("SpeedButton7")->click();
+        QCOMPARE(t.prompt.messages, QStringList());
+    }
+};
+
+QTEST_MAIN(EvaluationTest)
+#include "tst_evaluation.moc"

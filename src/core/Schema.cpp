@@ -146,8 +146,9 @@ CREATE TABLE ausdrucke_dbfelder (
 -- What the lists and the evaluation query: the open first weighings, the last 24 hours by kind,
 -- a weighing by its number, and the totals per company, vehicle and product.
 CREATE INDEX wiegung_art_datum ON wiegung (wiegeart, datum);
-CREATE INDEX wiegung_nummer ON wiegung (wiegenummer);
-CREATE INDEX wiegung_firma ON wiegung (Firma_id, ein_oder_aus, netto);
+CREATE INDEX wiegung_nummer ON wiegung (wiegenummer, Firma_id);
+CREATE INDEX wiegung_firma_summen ON wiegung (Firma_id, wiegeart, ein_oder_aus, brutto, Tara, netto);
+CREATE INDEX wiegung_datum ON wiegung (datum);
 CREATE INDEX wiegung_fahrzeug ON wiegung (Fahrzeug_id, ein_oder_aus, netto);
 CREATE INDEX wiegung_material ON wiegung (Material_id, ein_oder_aus, netto);
 CREATE INDEX firmenstamm_rfid ON firmenstamm (rfid);
@@ -181,26 +182,86 @@ LEFT JOIN produktstamm p ON p.id = w.Material_id
 LEFT JOIN fahrzeugstamm v ON v.id = w.Fahrzeug_id;
 )SQL";
 
+// The net weight in and out per company, product and vehicle, kept in step with every change of a
+// weighing by triggers, in the same transaction as the change, so the search windows show them
+// without adding up the archive. Grams as integers: added and taken away a million times, they
+// stay exact.
+const char* const Totals = R"SQL(
+CREATE TABLE stammsummen (
+    art TEXT NOT NULL,
+    stamm_id INTEGER NOT NULL,
+    richtung TEXT NOT NULL,
+    gramm INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (art, stamm_id, richtung)
+);
+CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung BEGIN
+    INSERT OR IGNORE INTO stammsummen (art, stamm_id, richtung)
+        SELECT a, i, upper(NEW.ein_oder_aus) FROM (SELECT 'F' AS a, NEW.Firma_id AS i UNION ALL
+            SELECT 'P', NEW.Material_id UNION ALL SELECT 'V', NEW.Fahrzeug_id)
+        WHERE i IS NOT NULL AND upper(NEW.ein_oder_aus) IN ('E', 'A');
+    UPDATE stammsummen SET gramm = gramm + CAST(round(COALESCE(NEW.netto, 0) * 1000) AS INTEGER)
+        WHERE richtung = upper(NEW.ein_oder_aus) AND ((art = 'F' AND stamm_id = NEW.Firma_id)
+            OR (art = 'P' AND stamm_id = NEW.Material_id) OR (art = 'V' AND stamm_id = NEW.Fahrzeug_id));
+END;
+CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung BEGIN
+    UPDATE stammsummen SET gramm = gramm - CAST(round(COALESCE(OLD.netto, 0) * 1000) AS INTEGER)
+        WHERE richtung = upper(OLD.ein_oder_aus) AND ((art = 'F' AND stamm_id = OLD.Firma_id)
+            OR (art = 'P' AND stamm_id = OLD.Material_id) OR (art = 'V' AND stamm_id = OLD.Fahrzeug_id));
+END;
+CREATE TRIGGER stammsummen_anders AFTER UPDATE OF netto, ein_oder_aus, Firma_id, Material_id, Fahrzeug_id
+ON wiegung BEGIN
+    UPDATE stammsummen SET gramm = gramm - CAST(round(COALESCE(OLD.netto, 0) * 1000) AS INTEGER)
+        WHERE richtung = upper(OLD.ein_oder_aus) AND ((art = 'F' AND stamm_id = OLD.Firma_id)
+            OR (art = 'P' AND stamm_id = OLD.Material_id) OR (art = 'V' AND stamm_id = OLD.Fahrzeug_id));
+    INSERT OR IGNORE INTO stammsummen (art, stamm_id, richtung)
+        SELECT a, i, upper(NEW.ein_oder_aus) FROM (SELECT 'F' AS a, NEW.Firma_id AS i UNION ALL
+            SELECT 'P', NEW.Material_id UNION ALL SELECT 'V', NEW.Fahrzeug_id)
+        WHERE i IS NOT NULL AND upper(NEW.ein_oder_aus) IN ('E', 'A');
+    UPDATE stammsummen SET gramm = gramm + CAST(round(COALESCE(NEW.netto, 0) * 1000) AS INTEGER)
+        WHERE richtung = upper(NEW.ein_oder_aus) AND ((art = 'F' AND stamm_id = NEW.Firma_id)
+            OR (art = 'P' AND stamm_id = NEW.Material_id) OR (art = 'V' AND stamm_id = NEW.Fahrzeug_id));
+END;
+)SQL";
+
+// Fills the totals from the weighings there are.
+const char* const TotalsFromWeighings = R"SQL(
+INSERT INTO stammsummen (art, stamm_id, richtung, gramm)
+    SELECT 'F', Firma_id, upper(ein_oder_aus), SUM(CAST(round(COALESCE(netto, 0) * 1000) AS INTEGER)) FROM wiegung
+    WHERE Firma_id IS NOT NULL AND upper(ein_oder_aus) IN ('E', 'A') GROUP BY Firma_id, upper(ein_oder_aus);
+INSERT INTO stammsummen (art, stamm_id, richtung, gramm)
+    SELECT 'P', Material_id, upper(ein_oder_aus), SUM(CAST(round(COALESCE(netto, 0) * 1000) AS INTEGER)) FROM wiegung
+    WHERE Material_id IS NOT NULL AND upper(ein_oder_aus) IN ('E', 'A') GROUP BY Material_id, upper(ein_oder_aus);
+INSERT INTO stammsummen (art, stamm_id, richtung, gramm)
+    SELECT 'V', Fahrzeug_id, upper(ein_oder_aus), SUM(CAST(round(COALESCE(netto, 0) * 1000) AS INTEGER)) FROM wiegung
+    WHERE Fahrzeug_id IS NOT NULL AND upper(ein_oder_aus) IN ('E', 'A') GROUP BY Fahrzeug_id, upper(ein_oder_aus);
+)SQL";
+
 const char* const Views = R"SQL(
 CREATE VIEW Firmenanzeige AS
 SELECT f.id AS id, f.Firmenname AS Firmenname, f.Adresse AS Adresse, f.plz AS plz, f.ort AS ort,
        f.rfid AS rfid, f.rfid_ausloeser AS rfid_ausloeser, f.inaktiv AS inaktiv,
        f.Kunde_Lieferant AS Kunde_Lieferant, f.RFID_Material AS RFID_Material,
        f.RFID_Fahrzeug AS RFID_Fahrzeug,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Firma_id = f.id AND w.ein_oder_aus = 'E') AS netto_ein,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Firma_id = f.id AND w.ein_oder_aus = 'A') AS netto_aus
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'F' AND s.stamm_id = f.id AND s.richtung = 'E'), 0)
+           / 1000.0 AS netto_ein,
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'F' AND s.stamm_id = f.id AND s.richtung = 'A'), 0)
+           / 1000.0 AS netto_aus
 FROM firmenstamm f;
 
 CREATE VIEW fahrzeuganzeige AS
 SELECT v.id AS id, v.Fahrzeugbeschreibung AS Fahrzeugbeschreibung, v.Tara AS Tara, v.inaktiv AS inaktiv,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Fahrzeug_id = v.id AND w.ein_oder_aus = 'E') AS netto_ein,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Fahrzeug_id = v.id AND w.ein_oder_aus = 'A') AS netto_aus
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'V' AND s.stamm_id = v.id AND s.richtung = 'E'), 0)
+           / 1000.0 AS netto_ein,
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'V' AND s.stamm_id = v.id AND s.richtung = 'A'), 0)
+           / 1000.0 AS netto_aus
 FROM fahrzeugstamm v;
 
 CREATE VIEW produktanzeige AS
 SELECT p.id AS id, p.Artikelbezeichnung AS Artikelbezeichnung, p.inaktiv AS inaktiv,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Material_id = p.id AND w.ein_oder_aus = 'E') AS netto_ein,
-       (SELECT COALESCE(SUM(w.netto), 0) FROM wiegung w WHERE w.Material_id = p.id AND w.ein_oder_aus = 'A') AS netto_aus
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'P' AND s.stamm_id = p.id AND s.richtung = 'E'), 0)
+           / 1000.0 AS netto_ein,
+       COALESCE((SELECT s.gramm FROM stammsummen s WHERE s.art = 'P' AND s.stamm_id = p.id AND s.richtung = 'A'), 0)
+           / 1000.0 AS netto_aus
 FROM produktstamm p;
 )SQL";
 
@@ -220,6 +281,7 @@ void createNew(Database& db)
 {
     Database::Transaction tx(db);
     db.exec(QString::fromUtf8(Tables));
+    db.exec(QString::fromUtf8(Totals));
     db.exec(QString::fromUtf8(WeighingView));
     db.exec(QString::fromUtf8(Views));
     NewDatabaseContent::write(db);
@@ -245,6 +307,20 @@ void upgrade(Database& db)
         db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
         db.exec(QString::fromUtf8(WeighingView));
         NewDatabaseContent::addField(db, QStringLiteral("Datum Zweitwiegung"), QStringLiteral("datum_zweitwiegung"));
+    }
+    if (version < 3) {
+        // Totals per master row instead of adding up the archive at every search; an index for date
+        // ranges, one that holds the evaluation's sums, and the company beside the weigh number, so a
+        // page of the evaluation is found along the numbers without reading the rows it passes.
+        db.exec(QStringLiteral("DROP VIEW Firmenanzeige; DROP VIEW fahrzeuganzeige; DROP VIEW produktanzeige;"
+                               " DROP INDEX IF EXISTS wiegung_firma; DROP INDEX IF EXISTS wiegung_nummer;"
+                               " CREATE INDEX wiegung_nummer ON wiegung (wiegenummer, Firma_id);"
+                               " CREATE INDEX wiegung_firma_summen ON wiegung (Firma_id, wiegeart, ein_oder_aus,"
+                               " brutto, Tara, netto);"
+                               " CREATE INDEX wiegung_datum ON wiegung (datum);"));
+        db.exec(QString::fromUtf8(Totals));
+        db.exec(QString::fromUtf8(TotalsFromWeighings));
+        db.exec(QString::fromUtf8(Views));
     }
     db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
     tx.commit();

@@ -6,7 +6,8 @@ class Database;
 namespace Schema {
 
 // 2: wiegung.datum_zweitwiegung
-constexpr int CurrentVersion = 2;
+// 3: totals per company, product and vehicle (stammsummen); indexes for dates and sums
+constexpr int CurrentVersion = 3;
 
 // Creates every table, view and index and writes the default content, in one transaction.
 void createNew(Database& db);

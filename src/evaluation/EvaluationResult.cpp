@@ -53,15 +53,22 @@ EvaluationResult::EvaluationResult(Database& db, QObject* parent) : QAbstractTab
 
 QString EvaluationResult::select(const QString& tail) const
 {
-    return QStringLiteral("SELECT %1 FROM wiegung_gesamt WHERE %2 AND id <= ? ORDER BY wiegenummer DESC, id DESC%3")
-        .arg(QString::fromLatin1(RowColumns), m_where, tail);
+    // The keys are chosen on the base tables, the names for them taken from the view.
+    const QString page = tail.isEmpty() ? QString() : QStringLiteral(" ORDER BY w.wiegenummer DESC, w.id DESC") + tail;
+    // A result that holds a good part of the archive is read along the weigh numbers, so a page
+    // needs only its own rows; a small one is found through its filters and sorted.
+    const QString index = !tail.isEmpty() && m_alongNumbers ? QStringLiteral(" INDEXED BY wiegung_nummer") : QString();
+    return QStringLiteral("SELECT %1 FROM wiegung_gesamt WHERE id IN (SELECT w.id FROM wiegung w%4 WHERE %2 AND"
+                          " w.id <= ?%3) ORDER BY wiegenummer DESC, id DESC")
+        .arg(QString::fromLatin1(RowColumns), m_where, page, index);
 }
 
 void EvaluationResult::run(const EvaluationStatement& statement)
 {
     close();
-    m_where = statement.where();
-    m_values = statement.values();
+    m_where = statement.baseWhere();
+    m_values = statement.baseValues();
+    m_parts = statement.baseParts();
     rerun();
 }
 
@@ -77,15 +84,25 @@ void EvaluationResult::rerun()
         q.setSql(QStringLiteral("SELECT max(id) FROM wiegung"));
         q.open();
         m_snapshot = q.field(0, 0).asInt();
-        q.setSql(QStringLiteral("SELECT count(*), total(brutto), total(\"wiegung.Tara\"), total(netto) FROM"
-                                " wiegung_gesamt WHERE %1 AND id <= ?")
-                     .arg(m_where),
-                 m_values + QVariantList{m_snapshot});
+        QStringList parts;
+        QVariantList values;
+        for (const EvaluationStatement::Part& part : m_parts) {
+            parts << QStringLiteral("SELECT w.brutto AS b, w.Tara AS t, w.netto AS n FROM wiegung w WHERE %1 AND"
+                                    " w.id <= ?")
+                         .arg(part.condition);
+            values += part.values;
+            values << m_snapshot;
+        }
+        q.setSql(QStringLiteral("SELECT count(*), total(b), total(t), total(n) FROM (%1)")
+                     .arg(parts.join(QStringLiteral(" UNION ALL "))),
+                 values);
         q.open();
         m_sums.rows = q.field(0, 0).asInt();
         m_sums.brutto = q.field(0, 1).asDouble();
         m_sums.tara = q.field(0, 2).asDouble();
         m_sums.netto = q.field(0, 3).asDouble();
+        // The highest key stands for the size of the archive.
+        m_alongNumbers = m_sums.rows * 64 >= m_snapshot;
         m_open = true;
     } catch (...) {
         m_sums = {};

@@ -75,7 +75,9 @@ private:
     bool m_open = false;
     QString m_where;
     QVariantList m_values;
+    QList<EvaluationStatement::Part> m_parts;
     qint64 m_snapshot = 0; // the highest id when the statement ran
+    bool m_alongNumbers = false;
     Sums m_sums;
     mutable QHash<int, std::vector<Row>> m_pages;
     mutable std::list<int> m_recent; // most recently used page first

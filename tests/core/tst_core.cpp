@@ -188,8 +188,8 @@ private Q_SLOTS:
             Query q(db);
             for (int n = 1; n <= 3; ++n)
                 q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara,"
-                                        " netto, brutto_alibi) values (?, 'Zweitwiegung', '2025-03-0%1 08:00:00', 1,"
-                                        " 940, 310, 630, ?)")
+                                        " netto, brutto_alibi, ein_oder_aus) values (?, 'Zweitwiegung',"
+                                        " '2025-03-0%1 08:00:00', 1, 940, 310, 630, ?, 'e')")
                              .arg(n),
                          {n, QStringLiteral("A-%1").arg(n)})
                     .execute();
@@ -211,13 +211,25 @@ private Q_SLOTS:
                                    " netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus FROM wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
             db.exec(view);
+            // Schema 1 added up the archive in its views and had no totals.
+            db.exec(QStringLiteral("DROP TABLE stammsummen"));
+            db.exec(QStringLiteral("CREATE INDEX wiegung_firma ON wiegung (Firma_id, ein_oder_aus, netto)"));
             db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte='datum_zweitwiegung'"));
             db.exec(QStringLiteral("PRAGMA user_version=1"));
             tx.commit();
         }
         Database db;
         db.open(path, false);
-        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 2);
+        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 3);
+        // The totals are built from the rows there are, and follow every change from then on.
+        Query shown(db);
+        shown.setSql(QStringLiteral("select netto_ein from Firmenanzeige where id=1"));
+        shown.open();
+        QCOMPARE(shown.field(0, 0).asText(), QStringLiteral("1890"));
+        db.exec(QStringLiteral("update wiegung set netto=631.5 where wiegenummer=1"));
+        shown.open();
+        QCOMPARE(shown.field(0, 0).asText(), QStringLiteral("1891,5"));
+        db.exec(QStringLiteral("update wiegung set netto=630 where wiegenummer=1"));
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung")), 3);
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where datum_zweitwiegung is null"
                                           " and netto=630 and brutto_alibi like 'A-_'")),
@@ -229,6 +241,73 @@ private Q_SLOTS:
         db.open(path, false);
         QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke_dbfelder where spalte='datum_zweitwiegung'")),
                  1);
+    }
+
+    // The search windows' totals are kept by triggers; whatever happens to the weighings, they are the
+    // sums a fresh count over the archive gives.
+    void totalsFollowEveryChange()
+    {
+        Database db;
+        db.open(freshPath(), true);
+        QRandomGenerator random(7);
+        Query q(db);
+        for (int i = 0; i < 400; ++i) {
+            const int op = random.bounded(10);
+            const QVariant direction =
+                QStringList{"E", "A", "e", "", "X"}[random.bounded(5)].isEmpty()
+                    ? QVariant()
+                    : QVariant(QStringList{"E", "A", "e", "", "X"}[random.bounded(5)]);
+            const QVariant netto = random.bounded(10) == 0 ? QVariant() : QVariant(random.bounded(100000) / 4.0 - 100);
+            const QVariant company = random.bounded(8) == 0 ? QVariant() : QVariant(random.bounded(1, 6));
+            if (op < 6) {
+                q.setSql(QStringLiteral("insert into wiegung (wiegenummer, Firma_id, Material_id, Fahrzeug_id, netto,"
+                                        " ein_oder_aus) values (?, ?, ?, ?, ?, ?)"),
+                         {i, company, random.bounded(1, 4), random.bounded(1, 4), netto, direction})
+                    .execute();
+            } else if (op < 9) {
+                q.setSql(QStringLiteral("update wiegung set netto=?, ein_oder_aus=?, Firma_id=? where id=?"),
+                         {netto, direction, company, random.bounded(1, i + 2)})
+                    .execute();
+            } else {
+                q.setSql(QStringLiteral("delete from wiegung where id=?"), {random.bounded(1, i + 2)}).execute();
+            }
+        }
+        for (const char* table : {"firmenstamm", "produktstamm", "fahrzeugstamm"})
+            for (int id = 1; id <= 6; ++id)
+                Query(db)
+                    .setSql(QStringLiteral("insert or ignore into %1 (id) values (?)").arg(QString::fromLatin1(table)),
+                            {id})
+                    .execute();
+        const char* views[][3] = {{"Firmenanzeige", "Firma_id", ""},
+                                  {"produktanzeige", "Material_id", ""},
+                                  {"fahrzeuganzeige", "Fahrzeug_id", ""}};
+        for (const auto& v : views) {
+            for (const char* direction : {"E", "A"}) {
+                Query shown(db);
+                shown.setSql(QStringLiteral("select id, netto_%1 from %2 order by id")
+                                 .arg(QString::fromLatin1(direction).toLower() == QLatin1String("e") ? "ein" : "aus",
+                                      QString::fromLatin1(v[0])));
+                shown.open();
+                for (int r = 0; r < shown.rowCount(); ++r) {
+                    const qint64 id = shown.field(r, 0).asInt();
+                    const double fresh = [&] {
+                        Query sum(db);
+                        sum.setSql(QStringLiteral("select total(netto) from wiegung where %1=? and ein_oder_aus=?")
+                                       .arg(QString::fromLatin1(v[1])),
+                                   {id, QString::fromLatin1(direction)});
+                        sum.open();
+                        return sum.field(0, 0).asDouble();
+                    }();
+                    QVERIFY2(qAbs(shown.field(r, 1).asDouble() - fresh) < 1e-6,
+                             qPrintable(QStringLiteral("%1 %2 %3: %4 against %5")
+                                            .arg(QString::fromLatin1(v[0]))
+                                            .arg(id)
+                                            .arg(QString::fromLatin1(direction))
+                                            .arg(shown.field(r, 1).asDouble())
+                                            .arg(fresh)));
+                }
+            }
+        }
     }
 
     void viewsNameQuickEntriesAndCompaniesWithoutWeighings()

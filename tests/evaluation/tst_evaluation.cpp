@@ -261,6 +261,56 @@ private Q_SLOTS:
         QCOMPARE(a.numbers(f), numbers);
     }
 
+    // The rows and sums come from the base tables; they are the rows of the view the statement names,
+    // quick entries, missing master rows and empty keys included.
+    void baseTablesGiveTheViewsRows()
+    {
+        Archive a;
+        a.standard();
+        Query q(a.db);
+        // Quick entries point at the master rows without a name (1 in each table of a new database).
+        q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, Firma_id, schnellfirma, Material_id,"
+                                " schnellmaterial, Fahrzeug_id, schnellfahrzeug, ein_oder_aus, datum, netto, brutto, Tara)"
+                                " values (700, 'Einzelwiegung', 1, 'Müller Hand', 1, 'Sandhand', 1, 'LKW Hand', 'E',"
+                                " '2026-03-05 12:00:00', 5, 6, 1),"
+                                " (701, 'Einzelwiegung', 10, NULL, 999, 'Sand lose', NULL, 'LKW lose', 'A',"
+                                " '2026-03-05 13:00:00', 7, 8, 1),"
+                                " (702, 'Einzelwiegung', 999, 'Müller weg', 20, NULL, 30, NULL, 'A',"
+                                " '2026-03-05 14:00:00', 9, 10, 1)"))
+            .execute();
+        const QStringList texts = {QString(), QStringLiteral("müller"), QStringLiteral("sand"), QStringLiteral("lkw"),
+                                   QStringLiteral("hand"), QStringLiteral("7")};
+        int compared = 0;
+        for (const QString& text : texts) {
+            for (int field = 0; field < 7; ++field) {
+                for (int kind = 0; kind < 3; ++kind) {
+                    EvaluationFilter f;
+                    QString* fields[] = {&f.firma, &f.adresse, &f.plz, &f.ort, &f.produkt, &f.fahrzeug, &f.wiegenummer};
+                    *fields[field] = text;
+                    f.firmenart = kind;
+                    f.verwiegeart = (field + kind) % 3;
+                    f.einoderausgang = (field * 2 + kind) % 3;
+                    const EvaluationStatement s(f);
+                    Query view(a.db), base(a.db);
+                    view.setSql(QStringLiteral("select group_concat(id), total(netto) from (select id, netto from"
+                                               " wiegung_gesamt where %1 order by id)")
+                                    .arg(s.where()),
+                                s.values());
+                    base.setSql(QStringLiteral("select group_concat(id), total(netto) from (select w.id, w.netto from"
+                                               " wiegung w where %1 order by w.id)")
+                                    .arg(s.baseWhere()),
+                                s.baseValues());
+                    view.open();
+                    base.open();
+                    QCOMPARE(base.field(0, 0).asText(), view.field(0, 0).asText());
+                    QCOMPARE(base.field(0, 1).asDouble(), view.field(0, 1).asDouble());
+                    ++compared;
+                }
+            }
+        }
+        QCOMPARE(compared, 6 * 7 * 3);
+    }
+
     void wholeDays()
     {
         Archive a;

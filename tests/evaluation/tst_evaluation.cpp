@@ -577,6 +577,15 @@ private Q_SLOTS:
         }
         QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(QDir(blocked).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // A name typed as .txt: the workbook becomes .xlsx, the Rich Text keeps the name.
+        SaveDialog::setHook([&](const QString&) { return dir.filePath(QStringLiteral("liste.txt")); });
+        t.control<QToolButton>("SpeedButton7")->click();
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("liste.xlsx"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("liste.txt"))));
+        t.control<QToolButton>("SpeedButton8")->click();
+        QFile typed(dir.filePath(QStringLiteral("liste.txt")));
+        QVERIFY(typed.open(QIODevice::ReadOnly));
+        QVERIFY(typed.read(6) == "{\\rtf1");
         // Cancelled dialogs export nothing.
         SaveDialog::setHook([](const QString&) { return QString(); });
         t.prompt.messages.clear();

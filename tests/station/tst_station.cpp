@@ -1,6 +1,7 @@
 #include "AdminPage.h"
 #include "DeviceHub.h"
 #include "MessageWindow.h"
+#include "Modal.h"
 #include "PhotoCapture.h"
 #include "Query.h"
 #include "Tdruck_wiegung.h"
@@ -500,6 +501,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&f));
         QCOMPARE(firma->text(), QString());
         QCOMPARE(child<QStackedWidget>(&f, "anzeige")->currentWidget()->objectName(), QStringLiteral("Videoansicht"));
+    }
+
+    void evaluationOpensModally()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        TForm1 f(st.path());
+        QStringList shown;
+        Modal::setHook([&](QDialog* d) { shown << d->objectName() + QLatin1Char('/') + d->windowTitle(); });
+        child<QToolButton>(&f, "Image9")->click();
+        Modal::setHook(nullptr);
+        QCOMPARE(shown, QStringList{QStringLiteral("Auswertung/Auswertungen")});
     }
 
     void coordinatesOfTheWindow()

@@ -15,11 +15,10 @@
 #include "SearchWindows.h"
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
-#include "TagFrame.h"
+#include "TagDesk.h"
+#include "UserSession.h"
 #include "Tkennwort_aendern_seite.h"
 #include "UserGrid.h"
-#include "Roles.h"
-#include "TagLookup.h"
 #include "SelectionGroup.h"
 #include "SelectionPanel.h"
 #include "Tdruck_wiegung.h"
@@ -98,17 +97,32 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
 
     buildWindow();
     wireScale();
-    wireReader();
+    m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
+    UserSession::Controls controls{this,
+                                   m_login,
+                                   m_group->kennwortAendern,
+                                   m_group->abmelden,
+                                   {m_pageButtons[0], m_pageButtons[1], m_pageButtons[2]},
+                                   m_anzeige,
+                                   m_kennwortDialog};
+    m_session = new UserSession(m_db, m_userTable, controls, [this] { openKonfiguration(); },
+                                [this](int page) { showPage(page); }, this);
+    m_admin->userGrid->setModel(&m_userTable);
     resize(1237, 844);
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm1::onFocusWindowChanged);
+    connect(&m_activation, &ActivationWatcher::activated, this, [this] { ErrorBoundary::run([this] { FormActivate(); }); });
     FormCreate();
     createDialogs();
     wireSelection();
     wireLists();
-    wireUsers();
+    m_tags = new TagDesk({m_db, m_log, m_devices, m_selection, m_today, m_lists, m_weighing, m_firmaanlegen,
+                          m_admin->graireader, m_admin->blockauslesen, m_admin->fehllesung,
+                          [this] { return Image11Click(); }, [this] { return Image5Click(); },
+                          [this] { return Image6Click(); },
+                          [this](const QString& text, bool visible) { setFehlertext(text, visible); }},
+                         this);
 }
 
 QString TForm1::photoDir() const
@@ -120,7 +134,6 @@ void TForm1::createDialogs()
 {
     m_firmaanlegen = new Tfirmaanlegen(m_db, photoDir(), this);
     m_firmenauswahl = new TFirmenauswahlmaske(m_db, m_selection, *m_firmaanlegen, this);
-    m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
     m_druck = new Tdruck_wiegung(m_db, photoDir(), this);
     m_auswertungsdruck = new TAuswertungsdruck(this);
     m_auswertung = new TAuswertung(m_db, m_log, photoDir(), *m_auswertungsdruck, [this](const QString& number) {
@@ -424,16 +437,7 @@ void TForm1::konfigurationAfterOpen()
 {
     const Configuration& c = m_config;
     m_configPage->show(c);
-    if (c.benutzersteuerung) {
-        showLogin();
-    } else {
-        // Nobody logs in: no page is withheld.
-        m_login->hide();
-        setLocked(false);
-        m_group->abmelden->hide();
-        for (QPushButton* b : m_pageButtons)
-            b->show();
-    }
+    m_session->configurationApplied(c.benutzersteuerung);
     m_serverfenster->setVisible(c.serverfenster);
     if (c.video)
         m_video->browser()->open(QUrl::fromUserInput(c.url_webcam));
@@ -596,83 +600,6 @@ bool TForm1::Image11Click()
     return m_weighing.arm(QStringLiteral("Einzelwiegung"));
 }
 
-void TForm1::wireReader()
-{
-    connect(&m_devices.reader(), &ReaderLink::frameRead, this,
-            guard([this](const QByteArray& read) { RFID_ReaderRead(read); }));
-    connect(m_admin->graireader, &QLineEdit::textChanged, this,
-            guard([this](const QString& tag) { graireaderChange(tag); }));
-    connect(m_admin->blockauslesen, &QPushButton::clicked, this, guard([this] { Button14Click(); }));
-    connect(m_admin->fehllesung, &QPushButton::clicked, this, guard([this] { Button15Click(); }));
-    connect(&m_weighing, &PendingWeighing::stored, this, [this] { m_tagGuard.stored(); });
-    connect(&m_weighing, &PendingWeighing::abandoned, this, [this] { m_tagGuard.abandoned(); });
-    connect(&m_devices.cycle(), &ReadCycle::weightChanged, this, [this](const QString& weight) {
-        if (const auto kg = GermanText::parseNumber(weight))
-            m_tagGuard.weight(*kg);
-    });
-}
-
-void TForm1::RFID_ReaderRead(const QByteArray& read)
-{
-    const TagFrame::Read frame = TagFrame::parse(read);
-    m_log.append(QStringLiteral("Einfahrt success.."));
-    // A truck under the antenna is reported again and again; its tag starts nothing twice. The
-    // company editor registering tags takes every read.
-    const bool repeated = frame.tag && !m_firmaanlegen->isActiveWindow() && !m_tagGuard.admits(*frame.tag);
-    if (!repeated) {
-        m_tagFromReader = true;
-        const auto done = qScopeGuard([this] { m_tagFromReader = false; });
-        setEdit(m_admin->graireader, QString());
-        if (frame.tag)
-            setEdit(m_admin->graireader, *frame.tag);
-    }
-    m_log.append(QStringLiteral(" Nr-Ausf:") + frame.hexText + QStringLiteral("\r\n"));
-}
-
-void TForm1::graireaderChange(const QString& tag)
-{
-    if (tag.isEmpty())
-        return;
-    if (m_firmaanlegen->isActiveWindow()) {
-        m_firmaanlegen->setTag(tag);
-        return;
-    }
-    const std::optional<TagLookup::Company> company = TagLookup::find(m_db, tag);
-    if (!company) {
-        setFehlertext(QStringLiteral("Grai an keine Firma vergeben !"), true);
-        return;
-    }
-    setFehlertext(QString(), false);
-    m_selection.setCompany(company->id, company->name, company->address, company->plz, company->ort, false);
-    m_selection.applyPreferences(m_db, company->product, company->vehicle, false);
-    bool armed = false;
-    if (company->trigger == QLatin1String("Einzelwiegung")) {
-        armed = Image11Click();
-    } else if (company->trigger == QLatin1String("Ein-Ausfahrt")) {
-        // The company's open first weighing becomes the current row, as if the operator chose it.
-        const int row = TagLookup::openFirstRow(m_today.query(TodayLists::Erstwiegungen), company->id);
-        if (row >= 0) {
-            m_lists->select(TodayLists::Erstwiegungen, row);
-            armed = Image6Click();
-        } else {
-            armed = Image5Click();
-        }
-    }
-    if (armed && m_tagFromReader)
-        m_tagGuard.armed(tag);
-}
-
-void TForm1::Button14Click()
-{
-    m_devices.reader().send(ReaderLink::Blockauslesen);
-}
-
-void TForm1::Button15Click()
-{
-    if (m_devices.reader().send(ReaderLink::Fehllesung))
-        m_admin->graireader->clear();
-}
-
 void TForm1::showTicket(qint64 number, bool preview)
 {
     // A ticket that fails is reported; the weighing it belongs to is stored already.
@@ -732,81 +659,9 @@ void TForm1::wiegung_speichern(const QString& kind, const ReplyParser::Triggered
         showTicket(stored.number, stored.preview);
 }
 
-void TForm1::wireUsers()
-{
-    m_admin->userGrid->setModel(&m_userTable);
-    connect(m_login->login, &QPushButton::clicked, this, guard([this] { Button11Click(); }));
-    connect(m_group->kennwortAendern, &QPushButton::clicked, this, guard([this] { kennwort_aendernClick(); }));
-    connect(m_group->abmelden, &QPushButton::clicked, this, guard([this] { abmeldenClick(); }));
-}
-
-void TForm1::showLogin()
-{
-    m_user.reset();
-    m_login->kennwort->clear();
-    placeOverlays();
-    m_login->show();
-    m_login->raise();
-    setLocked(true);
-    m_login->benutzername->setFocus();
-}
-
-void TForm1::setLocked(bool locked)
-{
-    // Behind the login panel nothing can be reached, by the mouse or by the keyboard.
-    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (w != m_login && !w->isWindow())
-            w->setEnabled(!locked);
-    }
-}
-
-void TForm1::Button11Click()
-{
-    const std::optional<Login::User> user =
-        Login::attempt(m_db, m_login->benutzername->text(), m_login->kennwort->text());
-    if (!user) {
-        Prompt::instance().message(QStringLiteral("Benutzername oder Kennwort ungültig!"));
-        return;
-    }
-    m_user = user;
-    // The next one to sit down finds no password in the panel.
-    m_login->kennwort->clear();
-    m_group->kennwortAendern->show();
-    m_group->abmelden->show();
-    m_login->hide();
-    setLocked(false);
-    m_anzeige->show();
-    const Roles::Role role = Roles::parse(user->role);
-    if (role == Roles::Role::Superuser)
-        Prompt::instance().message(QStringLiteral("Superuser"));
-    const Roles::Pages pages = Roles::pages(role);
-    const bool allowed[3] = {pages.videoansicht, pages.konfiguration, pages.administration};
-    for (int i = 0; i < 3; ++i)
-        m_pageButtons[i]->setVisible(allowed[i]);
-    // A page whose button the role does not have is not left open either.
-    if (!allowed[m_anzeige->currentIndex()])
-        showPage(Videoansicht);
-    m_userTable.reload();
-}
-
-void TForm1::kennwort_aendernClick()
-{
-    if (!m_user)
-        return;
-    m_kennwortDialog->setUser(m_user->id);
-    // A changed password is used from the next login on, which the configuration asks for anew.
-    if (Modal::run(m_kennwortDialog) == QDialog::Accepted)
-        openKonfiguration();
-}
-
 void TForm1::Image9Click()
 {
     Modal::run(m_auswertung);
-}
-
-void TForm1::abmeldenClick()
-{
-    showLogin();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -818,6 +673,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_activation.watch(windowHandle());
     placeOverlays();
     if (!m_activatedOnce) {
         m_activatedOnce = true;
@@ -841,21 +697,12 @@ void TForm1::placeOverlays()
         m_panels[i]->setGeometry(area.left() + 8 + i * (w + 8), area.top() + 8, w, 150);
 }
 
-void TForm1::onFocusWindowChanged(QWindow* window)
+const RepeatGuard& TForm1::tagGuard() const
 {
-    // A pop-up (menu, drop-down list, completer, tooltip) is part of the window it opened from.
-    if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
-        return;
-    if (window != windowHandle()) {
-        m_lastOtherWindow = window;
-        m_lastOtherWasModal = window->modality() != Qt::NonModal;
-        return;
-    }
-    // Coming back from another window of the station counts as activation, coming back from a modal
-    // dialog does not.
-    const bool fromOurWindow = m_lastOtherWindow != nullptr;
-    const bool wasModal = m_lastOtherWasModal;
-    m_lastOtherWindow = nullptr;
-    if (fromOurWindow && !wasModal)
-        ErrorBoundary::run([this] { FormActivate(); });
+    return m_tags->guard();
+}
+
+const std::optional<Login::User>& TForm1::user() const
+{
+    return m_session->user();
 }

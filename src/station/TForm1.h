@@ -5,6 +5,7 @@
 #include "DeviceHub.h"
 #include "MessageLog.h"
 #include "PendingWeighing.h"
+#include "ActivationWatcher.h"
 #include "RepeatGuard.h"
 #include "QueryModel.h"
 #include "Selection.h"
@@ -46,6 +47,8 @@ class Tdruck_wiegung;
 class Tkennwort_aendern_seite;
 class TAuswertung;
 class TAuswertungsdruck;
+class TagDesk;
+class UserSession;
 
 // The main window of the weighing station. Its controls hold the state of the weighing in progress
 // and are named as the other windows and the tests know them; the work is done by the device hub,
@@ -96,20 +99,15 @@ public:
     bool Image6Click();
     bool Image11Click();
     // The RFID reader: a read, the tag lookup on every change of graireader, the two commands.
-    void RFID_ReaderRead(const QByteArray& read);
-    void graireaderChange(const QString& tag);
-    void Button14Click();
-    void Button15Click();
-    const RepeatGuard& tagGuard() const { return m_tagGuard; }
+    TagDesk& tags() { return *m_tags; }
+    const RepeatGuard& tagGuard() const;
     // Users: the login, the password change and logging off.
-    void Button11Click();
-    void kennwort_aendernClick();
-    void abmeldenClick();
+    UserSession& session() { return *m_session; }
+    // The user logged in now, if any.
+    const std::optional<Login::User>& user() const;
     // Opens the evaluation.
     void Image9Click();
     TAuswertung* auswertung() const { return m_auswertung; }
-    // The user logged in now, if any.
-    const std::optional<Login::User>& user() const { return m_user; }
     // Deletes the current open first weighing after asking.
     void Image12Click();
     TodayLists& todayLists() { return m_today; }
@@ -128,15 +126,11 @@ private:
     QWidget* buildCentre();
     QWidget* buildRightColumn();
     void wireScale();
-    void wireReader();
-    void wireUsers();
-    void showLogin();
-    void setLocked(bool locked);
+
     void showPage(int index);
     void openDatabase();
     void ADOConnection1AfterConnect();
     void openKonfiguration();
-    void onFocusWindowChanged(QWindow* window);
     void placeOverlays();
     void createDialogs();
     void wireSelection();
@@ -152,10 +146,8 @@ private:
     MessageLog m_log;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
-    RepeatGuard m_tagGuard;
     UserTableModel m_userTable;
-    std::optional<Login::User> m_user;
-    bool m_tagFromReader = false; // the lookup runs for a read, not for typing
+    ActivationWatcher m_activation;
     Configuration m_config;
     Selection m_selection;
     TodayLists m_today;
@@ -164,8 +156,6 @@ private:
     std::unique_ptr<QueryModel> m_schnelleingabeModel;
     bool m_configOpen = false;
     bool m_activatedOnce = false;
-    QPointer<QWindow> m_lastOtherWindow;
-    bool m_lastOtherWasModal = false;
 
     SelectionGroup* m_group = nullptr;
     SelectionPanel* m_panels[3] = {};
@@ -195,5 +185,7 @@ private:
     Tdruck_wiegung* m_druck = nullptr;
     Tkennwort_aendern_seite* m_kennwortDialog = nullptr;
     TAuswertung* m_auswertung = nullptr;
+    UserSession* m_session = nullptr;
+    TagDesk* m_tags = nullptr;
     TAuswertungsdruck* m_auswertungsdruck = nullptr;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Login.h"
+
+#include <functional>
+#include <optional>
+#include <QObject>
+
+class Database;
+class LoginPanel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+class Tkennwort_aendern_seite;
+class UserTableModel;
+
+// Who works at the station: the login panel over the whole main window while user control is on,
+// the page buttons of the logged-in user's role, the password change and logging off.
+class UserSession : public QObject
+{
+    Q_OBJECT
+public:
+    struct Controls
+    {
+        QWidget* window;           // everything in it but the panel is locked while nobody is logged in
+        LoginPanel* panel;
+        QPushButton* kennwortAendern;
+        QPushButton* abmelden;
+        QPushButton* pages[3];     // Videoansicht, Konfiguration, Administration
+        QStackedWidget* anzeige;
+        Tkennwort_aendern_seite* dialog;
+    };
+    // reopenConfiguration: after a password change; showPage: the page notebook's switch.
+    UserSession(Database& db, UserTableModel& users, Controls controls, std::function<void()> reopenConfiguration,
+                std::function<void(int)> showPage, QObject* parent = nullptr);
+
+    // Applying the configuration: with user control the panel comes back, without it every page is open.
+    void configurationApplied(bool userControl);
+    void Button11Click();
+    void kennwort_aendernClick();
+    void abmeldenClick();
+    const std::optional<Login::User>& user() const { return m_user; }
+
+private:
+    void showLogin();
+    void setLocked(bool locked);
+
+    Database& m_db;
+    UserTableModel& m_users;
+    Controls m_c;
+    std::function<void()> m_reopenConfiguration;
+    std::function<void(int)> m_showPage;
+    std::optional<Login::User> m_user;
+};

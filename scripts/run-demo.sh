@@ -13,6 +13,10 @@ fi
 mkdir -p "$demo/Data" "$demo/Dokumentation"
 # The station finds its database beside its own program file, so the demo gets a copy of it.
 cp -f "$build/bin/pondamir" "$demo/pondamir"
+# The layout designer lives in designer/ below the station and opens ../Data/daten.db from there.
+mkdir -p "$demo/designer/bilder"
+cp -f "$build/bin/designer/pondadesign" "$demo/designer/pondadesign"
+cp -f "$build/bin/designer/bilder/"*.jpg "$demo/designer/bilder/"
 "$build/bin/pondasim" --demo-db "$demo/Data/daten.db"
 
 # Chromium (the webcam page) refuses to run as root with its sandbox on.
@@ -22,4 +26,5 @@ cp -f "$build/bin/pondamir" "$demo/pondamir"
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 sleep 1
+echo "Layout designer beside the station: $demo/designer/pondadesign"
 "$demo/pondamir"

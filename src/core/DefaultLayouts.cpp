@@ -3,6 +3,9 @@
 #include "Database.h"
 #include "Query.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 constexpr int X0 = 200; // the designer's page origin, stored in every layout row
@@ -13,7 +16,14 @@ constexpr int Y0 = 48;
 class LayoutWriter
 {
 public:
-    LayoutWriter(Database& db, const QString& kind) : m_q(db), m_kind(kind) {}
+    LayoutWriter(Database& db, const QString& kind)
+        : m_q(db), m_kind(kind),
+          // The designer shows its own placeholder for a webcam photo; it lies in designer/bilder beside
+          // the station, the database in Data.
+          m_placeholder(QDir::toNativeSeparators(QDir::cleanPath(
+              QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("../designer/bilder/dbimage.jpg")))))
+    {
+    }
 
     void text(int x, int y, const QString& text, int size = 11, const char* style = "0000",
               const char* color = "clBlack")
@@ -33,8 +43,8 @@ public:
         for (const Photo& p : m_photos) {
             m_q.setSql(
                    QStringLiteral("INSERT INTO ausdrucke_bilder (ausdruckart, bezeichnung, x, y, datei, hoehe,"
-                                  " breite, stretch, bildart, webcamnummer) VALUES (?, ?, ?, ?, '', ?, ?, 1, ?, ?)"),
-                   {m_kind, QStringLiteral("Bild%1").arg(++m_counter), X0 + p.x, Y0 + p.y, p.h, p.w,
+                                  " breite, stretch, bildart, webcamnummer) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+                   {m_kind, QStringLiteral("Bild%1").arg(++m_counter), X0 + p.x, Y0 + p.y, m_placeholder, p.h, p.w,
                     p.camera <= 2 ? QStringLiteral("Einfahrt Kamera%1").arg(p.camera)
                                   : QStringLiteral("Ausfahrt Kamera%1").arg(p.camera - 2),
                     p.camera})
@@ -71,6 +81,7 @@ private:
 
     Query m_q;
     QString m_kind;
+    QString m_placeholder;
     int m_counter = 0;
     QList<Rect> m_rects;
     QList<Photo> m_photos;

@@ -8,6 +8,7 @@
 #include "TicketError.h"
 
 #include <algorithm>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ QRectF bandRect()
     return QRectF(0, 0, BandWidth, BandHeight);
 }
 
+} // namespace
+
 QFont fontFor(const TicketPage::Text& t, const QPaintDevice* device)
 {
     QFont f(t.family);
@@ -36,27 +39,29 @@ QFont fontFor(const TicketPage::Text& t, const QPaintDevice* device)
     f.setItalic(t.italic);
     f.setUnderline(t.underline);
     f.setStrikeOut(t.strikeOut);
+    // No ligatures: "tt" as one glyph would read as a gap when the PDF's text is copied or searched.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
-} // namespace
+QRectF drawText(QPainter& painter, const TicketPage::Text& t, const QPointF& at)
+{
+    painter.setFont(fontFor(t, painter.device()));
+    const QRectF box = painter.boundingRect(QRectF(at, QSizeF(BandWidth * 4, BandHeight)),
+                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.text);
+    painter.fillRect(box, Qt::white);
+    painter.setPen(t.color);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.text);
+    return box;
+}
 
-TicketPage build(Database& db, const QString& weighNumber, const QString& photoDir)
+TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
+                      const std::function<std::optional<QString>(const QString& column)>& value,
+                      const std::function<QImage(int camera)>& photo)
 {
     TicketPage page;
-    page.weighNumber = weighNumber.trimmed();
-    bool ok = false;
-    const qint64 number = page.weighNumber.toLongLong(&ok);
-    Query weighing(db);
-    weighing.setSql(QStringLiteral("Select * from wiegung_gesamt where wiegenummer=?"), {number});
-    if (!ok)
-        throw DatabaseError(QStringLiteral("\"%1\" ist keine Wiegenummer.").arg(weighNumber),
-                            QStringLiteral("Select * from wiegung_gesamt where wiegenummer=") + weighNumber);
-    weighing.open();
-    page.kind = weighing.field(QStringLiteral("wiegeart")).asText();
-    const LayoutTables::Layout layout = LayoutTables::load(db, page.kind);
+    page.kind = layout.name;
     const QPointF origin(layout.xbeginn, layout.ybeginn);
-
     for (const LayoutTables::Text& row : layout.texts) {
         TicketPage::Text t;
         t.pos = QPointF(row.x, row.y) - origin;
@@ -72,10 +77,11 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
             t.text = row.anzeigetext;
         } else if (const auto source = LayoutTables::fieldSource(db, row.anzeigetext);
                    source && source->tabelle == QLatin1String("wiegung_gesamt")) {
-            if (!weighing.hasField(source->spalte))
+            const std::optional<QString> v = value(source->spalte);
+            if (!v)
                 throw TicketError(
                     QStringLiteral("Das Feld \"%1\" gibt es in wiegung_gesamt nicht.").arg(source->spalte));
-            t.text = weighing.field(source->spalte).asText();
+            t.text = *v;
         }
         page.texts << t;
     }
@@ -90,13 +96,82 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
             if (p.image.isNull())
                 throw TicketError(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(row.datei));
         } else if (row.webcamnummer) {
-            const QString file =
-                QDir(photoDir).filePath(QStringLiteral("%1_%2.bmp").arg(page.weighNumber).arg(*row.webcamnummer));
-            if (QFileInfo::exists(file))
-                p.image = QImage(file); // a photo that cannot be read stays an empty box
+            p.image = photo(*row.webcamnummer);
         }
         page.pictures << p;
     }
+    return page;
+}
+
+TicketPage build(Database& db, const QString& weighNumber, const QString& photoDir)
+{
+    const QString number = weighNumber.trimmed();
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    Query weighing(db);
+    weighing.setSql(QStringLiteral("Select * from wiegung_gesamt where wiegenummer=?"), {n});
+    if (!ok)
+        throw DatabaseError(QStringLiteral("\"%1\" ist keine Wiegenummer.").arg(weighNumber),
+                            QStringLiteral("Select * from wiegung_gesamt where wiegenummer=") + weighNumber);
+    weighing.open();
+    const LayoutTables::Layout layout = LayoutTables::load(db, weighing.field(QStringLiteral("wiegeart")).asText());
+    TicketPage page = fromLayout(
+        db, layout,
+        [&weighing](const QString& column) -> std::optional<QString> {
+            if (!weighing.hasField(column))
+                return std::nullopt;
+            return weighing.field(column).asText();
+        },
+        [&](int camera) {
+            const QString file = QDir(photoDir).filePath(QStringLiteral("%1_%2.bmp").arg(number).arg(camera));
+            // A photo that is missing or cannot be read stays an empty box.
+            return QFileInfo::exists(file) ? QImage(file) : QImage();
+        });
+    page.weighNumber = number;
+    return page;
+}
+
+TicketPage sample(Database& db, const QString& layoutName, const QString& placeholderPhoto)
+{
+    // What a weighing of the layout's kind would show, so the designer can see the layout filled.
+    static const std::pair<const char*, const char*> values[] = {
+        {"wiegenummer", "1234"},
+        {"datum", "11.12.2026 07:05:00"},
+        {"datum_zweitwiegung", "11.12.2026 07:48:30"},
+        {"namegesamt", "Musterfirma GmbH"},
+        {"Firmagesamt", "Musterfirma GmbH"},
+        {"Firmenname", "Musterfirma GmbH"},
+        {"Adresse", "Hauptstraße 1"},
+        {"plz", "4020"},
+        {"ort", "Linz"},
+        {"Kunde_Lieferant", "K"},
+        {"produktgesamt", "Kies 16/32"},
+        {"fahrzeuggesamt", "LI-123 AB"},
+        {"Fahrzeugstamm.Tara", "9800"},
+        {"brutto", "24480"},
+        {"wiegung.Tara", "9800"},
+        {"netto", "14680"},
+        {"brutto_alibi", "00000-000002"},
+        {"tara_alibi", "00000-000001"},
+        {"netto_alibi", "Berechnet"},
+        {"ein_oder_aus", "E"},
+        {"RFID", "E2 00 34 12"},
+    };
+    const QImage photo(placeholderPhoto);
+    TicketPage page = fromLayout(
+        db, LayoutTables::load(db, layoutName),
+        [&layoutName](const QString& column) -> std::optional<QString> {
+            if (column.compare(QLatin1String("wiegeart"), Qt::CaseInsensitive) == 0)
+                return layoutName; // a layout prints the weighings of its own kind
+            for (const auto& [name, text] : values) {
+                if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return QString::fromUtf8(text);
+            }
+            return column;
+        },
+        [&photo](int) { return photo; });
+    page.weighNumber = QStringLiteral("1234");
+    page.kind = layoutName;
     return page;
 }
 
@@ -128,14 +203,8 @@ void paint(QPainter& painter, const TicketPage& page)
     for (auto it = page.rects.crbegin(); it != page.rects.crend(); ++it)
         painter.drawRect(it->rect.adjusted(0.5, 0.5, -0.5, -0.5));
 
-    for (const TicketPage::Text& t : page.texts) {
-        painter.setFont(fontFor(t, device));
-        const QRectF box = painter.boundingRect(QRectF(t.pos, QSizeF(BandWidth * 4, BandHeight)),
-                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.text);
-        painter.fillRect(box, Qt::white);
-        painter.setPen(t.color);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.text);
-    }
+    for (const TicketPage::Text& t : page.texts)
+        drawText(painter, t, t.pos);
     painter.restore();
 }
 

@@ -8,8 +8,15 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class Database;
 class QPainter;
+class QPaintDevice;
+namespace LayoutTables {
+struct Layout;
+}
 class QPagedPaintDevice;
 
 // One weigh ticket, built from the layout of the weighing's kind: texts with their fonts and the
@@ -54,6 +61,18 @@ constexpr double MarginMm = 10;
 // Reads the weighing of that weigh number, its layout and the field list. Photos come from photoDir.
 // Throws DatabaseError or TicketError (bad colour, unreadable picture, unknown column).
 TicketPage build(Database& db, const QString& weighNumber, const QString& photoDir);
+// The page of a layout with the values a data field's column gives (none: no such column) and the
+// photo of each camera.
+TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
+                      const std::function<std::optional<QString>(const QString& column)>& value,
+                      const std::function<QImage(int camera)>& photo);
+// A layout filled with sample values and a placeholder for every photo, as the designer previews it.
+TicketPage sample(Database& db, const QString& layoutName, const QString& placeholderPhoto);
+
+// A text's font on a device, its point size at 96 units per inch whatever the device's resolution.
+QFont fontFor(const TicketPage::Text& text, const QPaintDevice* device);
+// Draws a text at a point as the ticket does (white box behind it); returns the box.
+QRectF drawText(QPainter& painter, const TicketPage::Text& text, const QPointF& at);
 
 // Draws the page on painter, whose device is a whole A4 sheet: pictures at the bottom, rectangles
 // above them, texts on top.

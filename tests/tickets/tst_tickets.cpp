@@ -1,6 +1,7 @@
 #include "ColorText.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "LayoutEditor.h"
 #include "LayoutTables.h"
 #include "Query.h"
 #include "TestSupport.h"
@@ -271,6 +272,58 @@ private Q_SLOTS:
             d.picture(200, 48, 10, 10, QStringLiteral("Bilder"), QStringLiteral("/gibt/es/nicht.jpg"));
             QVERIFY_THROWS_EXCEPTION(TicketError, d.render());
         }
+    }
+
+    void layoutEditorWritesOnlyWhatItMust()
+    {
+        Db d;
+        LayoutEditor editor(d.db);
+        // The origin: only xbeginn and ybeginn, only where they differ.
+        d.exec(QStringLiteral("insert into ausdrucke (Bezeichnung, xbeginn, ybeginn) values ('Alt', 32, 48)"));
+        d.exec(QStringLiteral("create table aenderungen (alt text, neu text)"));
+        d.exec(QStringLiteral("create trigger ausdrucke_geaendert after update on ausdrucke begin insert into aenderungen"
+                              " values (old.Bezeichnung || old.xbeginn, new.Bezeichnung || new.xbeginn); end"));
+        editor.writeOrigin();
+        editor.writeOrigin();
+        Query q(d.db);
+        q.setSql(QStringLiteral("select alt, neu from aenderungen"));
+        q.open();
+        QCOMPARE(q.rowCount(), 1); // the default layouts lie at the origin already
+        QCOMPARE(q.field(0, 0).asText() + QLatin1Char('>') + q.field(0, 1).asText(), QStringLiteral("Alt32>Alt200"));
+
+        // Values are bound: a quote is stored as typed.
+        const QString typed = QStringLiteral("O'Brien's Kies'); delete from wiegung; --");
+        editor.insertText(QStringLiteral("Test"), QStringLiteral("Fixtext1"), 300, 148, false);
+        editor.updateText(QStringLiteral("Test"), QStringLiteral("Fixtext1"), typed, QStringLiteral("$00123456"), 14,
+                          310, QStringLiteral("Liberation Sans"), 150);
+        const LayoutTables::Layout l = LayoutTables::load(d.db, QStringLiteral("Test"));
+        QCOMPARE(l.texts.size(), 1);
+        QCOMPARE(l.texts[0].anzeigetext, typed);
+        QCOMPARE(l.texts[0].farbe, QStringLiteral("$00123456"));
+        QCOMPARE(l.texts[0].schriftschnitt, QStringLiteral("0000"));
+        QCOMPARE(l.texts[0].feldart, QStringLiteral("Freitext"));
+        QCOMPARE(QPoint(l.texts[0].x, l.texts[0].y), QPoint(310, 150));
+
+        // A rename carries the elements; an empty or taken name changes nothing.
+        editor.insertShape(QStringLiteral("Test"), QStringLiteral("Grafik2"), 300, 300);
+        editor.insertPicture(QStringLiteral("Test"), QStringLiteral("Bild3"), 300, 400, QStringLiteral("x.jpg"), true);
+        qint64 id = 0;
+        for (const LayoutEditor::LayoutRow& row : editor.layouts())
+            if (row.name == QLatin1String("Test"))
+                id = row.id;
+        QVERIFY(!editor.rename(id, QStringLiteral("  ")).isEmpty());
+        QVERIFY(editor.rename(id, QStringLiteral("ALT")).contains(QStringLiteral("ALT")));
+        QCOMPARE(editor.rename(id, QStringLiteral("Kies 'grob'")), QString());
+        QVERIFY(LayoutTables::load(d.db, QStringLiteral("Test")).texts.isEmpty());
+        const LayoutTables::Layout renamed = LayoutTables::load(d.db, QStringLiteral("Kies 'grob'"));
+        QCOMPARE(renamed.texts.size() + renamed.shapes.size() + renamed.pictures.size(), 3);
+        QCOMPARE(renamed.pictures[0].bildart, QStringLiteral("Webcam"));
+        QCOMPARE(renamed.pictures[0].webcamnummer, std::nullopt);
+
+        // The camera of a label.
+        QCOMPARE(LayoutEditor::camera(QStringLiteral("Einfahrt Kamera1")), std::optional<int>(1));
+        QCOMPARE(LayoutEditor::camera(QStringLiteral("Ausfahrt Kamera2")), std::optional<int>(4));
+        QCOMPARE(LayoutEditor::camera(QStringLiteral("Webcam1")), std::nullopt);
     }
 
     void defaultTicketsRenderToPdf()

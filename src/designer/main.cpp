@@ -1,0 +1,29 @@
+#include "Database.h"
+#include "GuardedApplication.h"
+#include "TForm1.h"
+#include "WidgetPrompt.h"
+
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    GuardedApplication app(argc, argv);
+    GuardedApplication::setApplicationName(QStringLiteral("pondadesign"));
+    GuardedApplication::setApplicationDisplayName(QStringLiteral("Quarnet Labeldesigner"));
+    WidgetPrompt prompt;
+    Prompt::install(&prompt);
+    // The designer lives in a folder below the station's and works on the station's database; it
+    // never makes a database of its own.
+    const QString dir = QCoreApplication::applicationDirPath();
+    Database db;
+    if (const QString problem = Designer::openStationDatabase(db, dir); !problem.isEmpty()) {
+        prompt.message(problem);
+        Prompt::install(nullptr);
+        return 1;
+    }
+    Designer::TForm1 form(db, dir);
+    form.show();
+    const int rc = app.exec();
+    Prompt::install(nullptr);
+    return rc;
+}

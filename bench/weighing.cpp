@@ -17,7 +17,7 @@
 namespace {
 struct NoOutput : TicketOutput
 {
-    void preview(const TicketPage&) override {}
+    void preview(const TicketPage&, QWidget*) override {}
     void print(const TicketPage&) override {}
 };
 } // namespace

@@ -8,7 +8,7 @@ packages=(
     libsqlcipher-dev sqlcipher libssl-dev libxlsxwriter-dev
     fonts-crosextra-carlito fonts-liberation2
     xvfb xauth imagemagick poppler-utils unzip clang-format
-    libreoffice-calc-nogui libreoffice-writer-nogui
+    libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n
 )
 
 missing=()

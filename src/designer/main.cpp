@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "GuardedApplication.h"
 #include "TForm1.h"
+#include "Translations.h"
 #include "WidgetPrompt.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     GuardedApplication::setApplicationName(QStringLiteral("pondadesign"));
     GuardedApplication::setApplicationDisplayName(QStringLiteral("Quarnet Labeldesigner"));
+    Translations::installGerman();
     WidgetPrompt prompt;
     Prompt::install(&prompt);
     // The designer lives in a folder below the station's and works on the station's database; it

@@ -137,6 +137,7 @@ QWidget* TAuswertung::buildFilters()
     const char* labels[7] = {"Firma:", "Adresse:", "PLZ:", "Ort:", "Produkt:", "Fahrzeug", "WiegeNr.:"};
     auto* search = new QPushButton(QStringLiteral("Abfragen"));
     search->setObjectName(QStringLiteral("Button1"));
+    // Enter in a filter presses "Abfragen", once.
     search->setDefault(true);
     for (int i = 0; i < 7; ++i) {
         m_texts[i] = new QLineEdit;
@@ -145,8 +146,6 @@ QWidget* TAuswertung::buildFilters()
         l->setBuddy(m_texts[i]);
         g->addWidget(l, i / 4 * 2, i % 4);
         g->addWidget(m_texts[i], i / 4 * 2 + 1, i % 4);
-        // Enter in a filter searches.
-        connect(m_texts[i], &QLineEdit::returnPressed, this, guard([this] { Button1Click(); }));
     }
 
     struct Group

@@ -22,8 +22,8 @@ namespace {
 QPushButton* addButton(QDialog* d, QGridLayout* g, int row, const QString& text)
 {
     auto* b = named(new QPushButton(text), "Button1");
-    b->setDefault(true);
     g->addWidget(b, row, 1, Qt::AlignRight);
+    Ui::defaultButton(d, b);
     return b;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -56,6 +57,20 @@ bool SearchWindow::hasSelection() const
 Field SearchWindow::selectedField(const QString& name) const
 {
     return m_query.field(m_model.queryRow(Ui::currentRow(m_grid)), m_query.columnIndex(name));
+}
+
+void SearchWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QWidget* focus = focusWidget();
+    if (focus == m_grid)
+        ErrorBoundary::run([this] { takeOver(); });
+    else if (auto* button = qobject_cast<QAbstractButton*>(focus); button && !qobject_cast<QCheckBox*>(button))
+        button->click();
+    // In a filter the search has run already; nothing else happens.
 }
 
 void SearchWindow::showEvent(QShowEvent* event)
@@ -102,8 +117,8 @@ TFirmenauswahlmaske::TFirmenauswahlmaske(Database& db, Selection& selection, Tfi
     auto* create = named(new QPushButton(QStringLiteral("Neue Firma anlegen")), "Button2");
     auto* change = named(new QPushButton(QStringLiteral("Firma anpassen")), "Button3");
     auto* take = named(new QPushButton(QStringLiteral("Firma übernehmen")), "Button4");
-    take->setDefault(true);
     take->setMinimumHeight(40);
+    Ui::defaultButton(this, nullptr);
     g->addWidget(create, 3, 0);
     g->addWidget(change, 3, 1);
     g->addWidget(take, 3, 2, 1, 2);
@@ -185,8 +200,8 @@ ItemSearchWindow::ItemSearchWindow(Database& db, Selection& selection, const cha
     auto* change = named(new QPushButton(noun + QStringLiteral(" anpassen")), "Button3");
     auto* add = named(new QPushButton(QStringLiteral("Neues ") + noun + QStringLiteral(" anlegen")), "Button2");
     auto* take = named(new QPushButton(noun + QStringLiteral(" übernehmen")), "Button4");
-    take->setDefault(true);
     take->setMinimumHeight(40);
+    Ui::defaultButton(this, nullptr);
     g->addWidget(change, 3, 0);
     g->addWidget(add, 3, 1);
     g->addWidget(take, 3, 2);

@@ -37,7 +37,12 @@ public:
 
 protected:
     virtual void buildStatement(Query& q) = 0;
+    // Takes the selected row over into the selection and closes the window.
+    virtual void takeOver() = 0;
     void showEvent(QShowEvent* event) override;
+    // Enter in a filter searches (the filter's own returnPressed); Enter on the grid takes the row
+    // over; Enter on a button presses it.
+    void keyPressEvent(QKeyEvent* event) override;
 
     Database& m_db;
     Query m_query;
@@ -57,6 +62,7 @@ public:
 
 protected:
     void buildStatement(Query& q) override;
+    void takeOver() override { Button4Click(); }
 
 private:
     void edit(const QString& art);
@@ -82,6 +88,7 @@ protected:
                      std::function<void(const QString& id)> setEditId, QWidget* parent);
     QString filterText() const;
     bool showInactive() const;
+    void takeOver() override { Button4Click(); }
 
     Selection& m_selection;
 

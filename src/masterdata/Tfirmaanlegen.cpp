@@ -167,6 +167,8 @@ Tfirmaanlegen::Tfirmaanlegen(Database& db, const QString& photoDir, QWidget* par
     Ui::onDoubleClick(m_prefArticle, [this] { ErrorBoundary::run([this] { Image4Click(); }); });
     Ui::onDoubleClick(m_prefVehicle, [this] { ErrorBoundary::run([this] { Image6Click(); }); });
     resize(760, 560);
+    // Enter saves, whatever has the focus; the erasure is only ever a click.
+    Ui::defaultButton(this, m_save);
     updateButtons();
 }
 

@@ -5,6 +5,7 @@
 #include "TicketRenderer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,13 +19,13 @@ PrinterOutput g_printer;
 TicketOutput* g_output = &g_printer;
 } // namespace
 
-void PrinterOutput::preview(const TicketPage& page)
+void PrinterOutput::preview(const TicketPage& page, QWidget* over)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setCopyCount(1);
     printer.setDocName(QStringLiteral("Wiegeschein %1").arg(page.weighNumber));
-    QPrintPreviewDialog dialog(&printer);
+    QPrintPreviewDialog dialog(&printer, over);
     dialog.setWindowTitle(QStringLiteral("Wiegeschein %1").arg(page.weighNumber));
     dialog.resize(900, 1000);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&page](QPrinter* p) {
@@ -92,7 +93,9 @@ void Tdruck_wiegung::setWeighNumber(const QString& number)
 
 void Tdruck_wiegung::preview()
 {
-    g_output->preview(TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir));
+    // Over the window it was asked from: the evaluation when it is open, else the main window.
+    QWidget* over = QApplication::activeModalWidget();
+    g_output->preview(TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir), over ? over : window());
 }
 
 void Tdruck_wiegung::print()

@@ -11,8 +11,9 @@ class TicketOutput
 {
 public:
     virtual ~TicketOutput() = default;
-    // Returns when the preview is closed; the station keeps handling its events meanwhile.
-    virtual void preview(const TicketPage& page) = 0;
+    // Returns when the preview is closed; the station keeps handling its events meanwhile. The
+    // preview opens over `over` (its parent), never behind it.
+    virtual void preview(const TicketPage& page, QWidget* over) = 0;
     // One copy on the default printer. Throws TicketError naming the problem.
     virtual void print(const TicketPage& page) = 0;
 };
@@ -21,7 +22,7 @@ public:
 class PrinterOutput : public TicketOutput
 {
 public:
-    void preview(const TicketPage& page) override;
+    void preview(const TicketPage& page, QWidget* over) override;
     void print(const TicketPage& page) override;
 };
 

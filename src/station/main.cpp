@@ -1,5 +1,6 @@
 #include "GuardedApplication.h"
 #include "TForm1.h"
+#include "Translations.h"
 #include "WidgetPrompt.h"
 
 int main(int argc, char** argv)
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     GuardedApplication::setApplicationName(QStringLiteral("pondamir"));
     GuardedApplication::setApplicationDisplayName(QStringLiteral("Pondamir"));
+    Translations::installGerman();
     WidgetPrompt prompt;
     Prompt::install(&prompt);
 

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 namespace Ui {
@@ -24,6 +25,9 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(e)->text();
             if (text.isEmpty())
+                return false;
+            // Control characters are keys, not input: Tab, Escape, Enter, Backspace, Delete.
+            if (text.size() == 1 && (text[0] < QLatin1Char(' ') || text[0] == QChar(0x7f)))
                 return false;
             if (static_cast<QKeyEvent*>(e)->modifiers() & Qt::ControlModifier)
                 return false; // shortcuts such as paste
@@ -103,6 +107,18 @@ void selectRow(QAbstractItemView* view, int row)
 void filterNumberKeys(QLineEdit* edit, const QString& marks)
 {
     edit->installEventFilter(new KeyFilter(marks, edit));
+}
+
+void defaultButton(QWidget* dialog, QPushButton* button)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        b->setDefault(false);
+        b->setAutoDefault(false);
+    }
+    if (button) {
+        button->setAutoDefault(true);
+        button->setDefault(true);
+    }
 }
 
 void onDoubleClick(QWidget* widget, std::function<void()> fn)

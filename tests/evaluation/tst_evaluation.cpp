@@ -358,8 +358,10 @@ private Q_SLOTS:
         Window t;
         QCOMPARE(t.grid()->model()->rowCount(), 0); // closed until the first "Abfragen"
         auto* firma = t.control<QLineEdit>("Firma");
+        t.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.w.get()));
         firma->setText(QStringLiteral("müller"));
-        QTest::keyClick(firma, Qt::Key_Return); // Enter in a filter searches
+        QTest::keyClick(firma, Qt::Key_Return); // Enter in a filter searches, once
         QCOMPARE(t.grid()->model()->rowCount(), 3);
         QCOMPARE(t.logged.size(), 1);
         QVERIFY(t.logged[0].startsWith(QStringLiteral("SELECT * from wiegung_gesamt  \n where id>0\n and (Firmagesamt"

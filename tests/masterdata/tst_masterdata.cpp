@@ -361,7 +361,6 @@ private Q_SLOTS:
         auto* tara = child<QLineEdit>(create, "tara");
         child<QLineEdit>(create, "beschreibung")->setText(QStringLiteral("Kipper"));
         QTest::keyClicks(tara, QStringLiteral("7a,5"));
-        QTest::keyClick(tara, Qt::Key_Backspace);
         QCOMPARE(tara->text(), QStringLiteral("7,5"));
         Modal::setHook([](QDialog* d) { child<QPushButton>(d, "Button1")->click(); });
         child<QPushButton>(search, "Button2")->click();
@@ -409,6 +408,101 @@ private Q_SLOTS:
         child<QPushButton>(search, "Button4")->click();
         QCOMPARE(fx.label("Fahrzeug_gewaehlt"), QStringLiteral("LKW 1"));
         QCOMPARE(child<QLineEdit>(fx.form.get(), "Tara")->text(), QStringLiteral("333"));
+    }
+
+    void enterSavesAndNeverErases()
+    {
+        Fixture fx;
+        const qint64 alpha = fx.ids[QStringLiteral("Alpha Bau")];
+        auto* editor = static_cast<Tfirmaanlegen*>(fx.dialog("firmaanlegen"));
+        editor->setArt(QString::number(alpha));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        auto* name = child<QLineEdit>(editor, "firmenname");
+        auto* erase = child<QPushButton>(editor, "Button2");
+        QCOMPARE(child<QPushButton>(editor, "Button1")->text(), QStringLiteral("Änderung speichern"));
+        QVERIFY(child<QPushButton>(editor, "Button1")->isDefault());
+        QVERIFY(!erase->isDefault() && !erase->autoDefault());
+
+        name->setFocus();
+        name->setText(QStringLiteral("Alpha Bau GmbH"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(fx.prompt.questions, QStringList());
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where Firmenname='Alpha Bau GmbH'")),
+                 1);
+        // Not even with the erasure button focused does Enter ask to erase.
+        editor->setArt(QString::number(alpha));
+        editor->show();
+        erase->setFocus();
+        QTest::keyClick(erase, Qt::Key_Return);
+        QTest::keyClick(erase, Qt::Key_Enter);
+        QCOMPARE(fx.prompt.questions, QStringList());
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where id=?"), {alpha}), 1);
+        editor->hide();
+    }
+
+    void enterInASearchFilterSearches()
+    {
+        Fixture fx;
+        auto* search = static_cast<TFirmenauswahlmaske*>(fx.dialog("Firmenauswahlmaske"));
+        search->show();
+        QVERIFY(QTest::qWaitForWindowExposed(search));
+        auto* grid = child<QTableView>(search, "firmen");
+        auto* filter = child<QLineEdit>(search, "Edit1");
+        filter->setFocus();
+        QTest::keyClicks(filter, QStringLiteral("beta"));
+        QTest::keyClick(filter, Qt::Key_Return);
+        QVERIFY(search->isVisible());
+        QCOMPARE(column(grid), QStringList{"Beta Recycling"});
+        QCOMPARE(fx.label("firma_gewaehlt"), QString());
+        // Enter on a row takes it over and closes the window.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(!search->isVisible());
+        QCOMPARE(fx.label("firma_gewaehlt"), QStringLiteral("Beta Recycling"));
+
+        // The same in the vehicle window, whose filter stands beside its buttons.
+        auto* vehicles = static_cast<TFahrzeugauswahlmaske*>(fx.dialog("Fahrzeugauswahlmaske"));
+        vehicles->show();
+        QVERIFY(QTest::qWaitForWindowExposed(vehicles));
+        auto* vfilter = child<QLineEdit>(vehicles, "Edit1");
+        vfilter->setFocus();
+        QTest::keyClicks(vfilter, QStringLiteral("trak"));
+        QTest::keyClick(vfilter, Qt::Key_Enter);
+        QVERIFY(vehicles->isVisible());
+        QCOMPARE(column(child<QTableView>(vehicles, "fahrzeug")), QStringList{"Traktor"});
+        QCOMPARE(fx.label("Fahrzeug_gewaehlt"), QString());
+        child<QTableView>(vehicles, "fahrzeug")->setFocus();
+        QTest::keyClick(child<QTableView>(vehicles, "fahrzeug"), Qt::Key_Return);
+        QVERIFY(!vehicles->isVisible());
+        QCOMPARE(fx.label("Fahrzeug_gewaehlt"), QStringLiteral("Traktor"));
+    }
+
+    void navigationKeysPassTheTareFilter()
+    {
+        Fixture fx;
+        const qint64 vehicles = scalar(fx.db(), QStringLiteral("select count(*) from fahrzeugstamm"));
+        auto* create = fx.dialog("fahrzeuganlegen");
+        create->show();
+        QVERIFY(QTest::qWaitForWindowExposed(create));
+        auto* description = child<QLineEdit>(create, "beschreibung");
+        auto* tara = child<QLineEdit>(create, "tara");
+        tara->setFocus();
+        QTest::keyClicks(tara, QStringLiteral("12x,5"));
+        QTest::keyClick(tara, Qt::Key_Backspace);
+        QTest::keyClick(tara, Qt::Key_Home);
+        QTest::keyClick(tara, Qt::Key_Delete);
+        QCOMPARE(tara->text(), QStringLiteral("2,"));
+        QTest::keyClick(tara, Qt::Key_Backtab);
+        QVERIFY(description->hasFocus());
+        QTest::keyClick(description, Qt::Key_Tab);
+        QVERIFY(tara->hasFocus());
+        QTest::keyClick(tara, Qt::Key_Tab);
+        QVERIFY(!tara->hasFocus());
+        tara->setFocus();
+        QTest::keyClick(tara, Qt::Key_Escape);
+        QVERIFY(!create->isVisible());
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeugstamm")), vehicles);
     }
 
     void products()

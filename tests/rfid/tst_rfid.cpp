@@ -41,7 +41,7 @@ const QByteArray StatusFrame = QByteArray::fromHex("AA00048082BBBDBB");
 struct NoTickets : TicketOutput
 {
     QStringList shown;
-    void preview(const TicketPage& page) override { shown << page.weighNumber; }
+    void preview(const TicketPage& page, QWidget*) override { shown << page.weighNumber; }
     void print(const TicketPage& page) override { shown << page.weighNumber; }
 };
 

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "TForm1.h"
 #include "TicketError.h"
+#include "Translations.h"
 #include "WeightDisplay.h"
 
 #include <QCheckBox>
@@ -17,10 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -466,6 +469,71 @@ private Q_SLOTS:
             QFAIL("printed without a printer");
         } catch (const TicketError& e) {
             QVERIFY(e.message().contains(QStringLiteral("kein Standarddrucker")));
+        }
+    }
+
+    void previewOpensOverItsWindowInGerman()
+    {
+        ScriptedPrompt prompt;
+        QVERIFY(Translations::installGerman());
+        TempStation st;
+        TForm1 f(st.path());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.database().exec(QStringLiteral("insert into wiegung (wiegenummer, wiegeart) values (5, 'Einzelwiegung')"));
+        f.ticketForm()->setWeighNumber(QStringLiteral("5"));
+        QWidget* parent = nullptr;
+        QStringList actions;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    parent = d->parentWidget();
+                    for (QAction* a : d->findChildren<QAction*>())
+                        actions << a->text();
+                    d->close();
+                }
+            }
+        });
+        f.ticketForm()->preview(); // returns when the preview is closed
+        QCOMPARE(parent, &f);
+        QVERIFY2(actions.contains(QStringLiteral("Drucken")), qPrintable(actions.join(QLatin1Char('|'))));
+        QVERIFY(actions.contains(QStringLiteral("Als PDF speichern")));
+        QCOMPARE(prompt.errors, QStringList());
+    }
+
+    void keysInTheTareAndDefaultButtons()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        TForm1 f(st.path());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* tara = child<QLineEdit>(&f, "Tara");
+        tara->setFocus();
+        tara->clear();
+        QTest::keyClicks(tara, QStringLiteral("95x00"));
+        QTest::keyClick(tara, Qt::Key_Backspace);
+        QTest::keyClick(tara, Qt::Key_Home);
+        QTest::keyClick(tara, Qt::Key_Delete);
+        QCOMPARE(tara->text(), QStringLiteral("50"));
+        QTest::keyClick(tara, Qt::Key_Tab);
+        QVERIFY(!tara->hasFocus());
+        QWidget* next = QApplication::focusWidget();
+        QTest::keyClick(next, Qt::Key_Backtab);
+        QVERIFY(tara->hasFocus());
+
+        // No dialog of the station presses a destructive button on Enter.
+        const QList<QDialog*> dialogs = f.findChildren<QDialog*>();
+        QVERIFY(dialogs.size() >= 8);
+        for (QDialog* d : dialogs) {
+            int defaults = 0;
+            for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                const QString t = b->text().toLower();
+                if (t.contains(QStringLiteral("lösch")) || t.contains(QStringLiteral("entfern")))
+                    QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(d->objectName() + ": " + b->text()));
+                defaults += b->isDefault();
+            }
+            QVERIFY2(defaults <= 1, qPrintable(d->objectName()));
         }
     }
 

@@ -37,7 +37,7 @@ struct RecordingOutput : TicketOutput
 {
     QStringList previewed, printed;
     std::function<bool()> duringPreview;
-    void preview(const TicketPage& page) override
+    void preview(const TicketPage& page, QWidget*) override
     {
         previewed << page.weighNumber;
         if (duringPreview)

@@ -20,6 +20,7 @@ Configuration Configuration::load(Database& db)
     c.schnittstelle_waage = t("schnittstelle_waage");
     c.ip_waage = t("ip_waage");
     c.port_waage = i("port_waage");
+    c.geraet_waage = t("geraet_waage");
     c.zusatzanzeige = b("zusatzanzeige");
     c.ip_zusatzanzeige = t("ip_zusatzanzeige");
     c.port_zusatzanzeige = i("port_zusatzanzeige");
@@ -64,7 +65,7 @@ void Configuration::save(Database& db, bool withCounter) const
         .add(QStringLiteral(" rfid_ip=?, video=?, url_webcam=?, bild1_hoehe=?, bild1_breite=?, bild1_x=?, bild1_y=?,"))
         .add(QStringLiteral(" bild2_hoehe=?, bild2_breite=?, bild2_x=?, bild2_y=?, erstwiegungsdruck=?,"))
         .add(QStringLiteral(" erstwiegungsdruck_vorschau=?, summendruck_vorschau=?, einzelwiegung_vorschau=?,"))
-        .add(QStringLiteral(" serverfenster=?, benutzersteuerung=?"));
+        .add(QStringLiteral(" serverfenster=?, benutzersteuerung=?, geraet_waage=?"));
     if (withCounter)
         q.add(QStringLiteral(", wiegenummer=?"));
     for (const QVariant& v : {QVariant(waage),
@@ -91,7 +92,8 @@ void Configuration::save(Database& db, bool withCounter) const
                               QVariant(summendruck_vorschau),
                               QVariant(einzelwiegung_vorschau),
                               QVariant(serverfenster),
-                              QVariant(benutzersteuerung)})
+                              QVariant(benutzersteuerung),
+                              QVariant(geraet_waage)})
         q.bind(v);
     if (withCounter)
         q.bind(wiegenummer);

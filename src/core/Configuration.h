@@ -12,6 +12,8 @@ struct Configuration
     QString schnittstelle_waage;
     QString ip_waage;
     int port_waage = 0;
+    // The serial scale's device by its system name (/dev/ttyUSB0); empty: port number port_waage.
+    QString geraet_waage;
     bool zusatzanzeige = false;
     QString ip_zusatzanzeige;
     int port_zusatzanzeige = 0;

@@ -36,7 +36,8 @@ CREATE TABLE konfiguration (
     summendruck_vorschau INTEGER NOT NULL DEFAULT 0,
     einzelwiegung_vorschau INTEGER NOT NULL DEFAULT 0,
     serverfenster INTEGER NOT NULL DEFAULT 0,
-    benutzersteuerung INTEGER NOT NULL DEFAULT 0
+    benutzersteuerung INTEGER NOT NULL DEFAULT 0,
+    geraet_waage TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE benutzer (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -321,6 +322,10 @@ void upgrade(Database& db)
         db.exec(QString::fromUtf8(Totals));
         db.exec(QString::fromUtf8(TotalsFromWeighings));
         db.exec(QString::fromUtf8(Views));
+    }
+    if (version < 4) {
+        // A serial scale on a device named by the system (a USB adapter) besides a port number.
+        db.exec(QStringLiteral("ALTER TABLE konfiguration ADD COLUMN geraet_waage TEXT NOT NULL DEFAULT ''"));
     }
     db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
     tx.commit();

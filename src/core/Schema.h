@@ -7,7 +7,7 @@ namespace Schema {
 
 // 2: wiegung.datum_zweitwiegung
 // 3: totals per company, product and vehicle (stammsummen); indexes for dates and sums
-constexpr int CurrentVersion = 3;
+constexpr int CurrentVersion = 4;
 
 // Creates every table, view and index and writes the default content, in one transaction.
 void createNew(Database& db);

@@ -29,11 +29,11 @@ void SerialScaleLink::onError()
 
 void SerialScaleLink::retry()
 {
-    if (m_number < 1 || m_port->isOpen()) {
+    if (m_name.isEmpty() || m_port->isOpen()) {
         m_retry.stop();
         return;
     }
-    m_port->setPortName(deviceNameFor(m_number));
+    m_port->setPortName(m_name);
     if (m_port->open(QIODevice::ReadWrite)) {
         m_retry.stop();
         Q_EMIT reopened();
@@ -63,17 +63,17 @@ QString SerialScaleLink::deviceNameFor(int portNumber)
 
 QString SerialScaleLink::deviceName() const
 {
-    return m_port->portName();
+    return m_name;
 }
 
-bool SerialScaleLink::open(int portNumber)
+bool SerialScaleLink::open(int portNumber, const QString& device)
 {
-    const QString name = deviceNameFor(portNumber);
-    if (m_port->isOpen() && m_number == portNumber && m_port->portName() == name)
+    const QString name = device.isEmpty() ? deviceNameFor(portNumber) : device;
+    if (m_port->isOpen() && m_number == portNumber && m_name == name)
         return false;
     m_retry.stop();
     close();
-    if (portNumber < 1)
+    if (device.isEmpty() && portNumber < 1)
         throw std::runtime_error(QStringLiteral("Ungültige serielle Schnittstelle %1.").arg(portNumber).toStdString());
     m_port->setPortName(name);
     m_port->setBaudRate(QSerialPort::Baud9600);
@@ -87,6 +87,7 @@ bool SerialScaleLink::open(int portNumber)
                                      .arg(name, m_port->errorString())
                                      .toStdString());
     m_number = portNumber;
+    m_name = name;
     return true;
 }
 
@@ -96,6 +97,7 @@ void SerialScaleLink::close()
     if (m_port->isOpen())
         m_port->close();
     m_number = 0;
+    m_name.clear();
 }
 
 bool SerialScaleLink::isOpen() const

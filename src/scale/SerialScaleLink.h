@@ -16,11 +16,12 @@ public:
     explicit SerialScaleLink(QObject* parent = nullptr);
     ~SerialScaleLink() override;
 
-    // Opens port number n (1 is the first port). An open port with the same number stays open.
+    // Opens port number n (1 is the first port), or the device named (a USB adapter such as
+    // /dev/ttyUSB0) when one is. An open port of the same number and device stays open.
     // Throws std::runtime_error with the system's message when the port cannot be opened.
     // A port that goes away while open (a USB adapter pulled) is opened again every few seconds.
     // Returns true when the port was opened now, false when it was open already.
-    bool open(int portNumber);
+    bool open(int portNumber, const QString& device = {});
     void close();
     bool isOpen() const;
     int portNumber() const { return m_number; }
@@ -45,4 +46,5 @@ private:
     QSerialPort* m_port;
     QTimer m_retry;
     int m_number = 0;
+    QString m_name;
 };

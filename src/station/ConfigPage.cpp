@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPortInfo>
 
 namespace {
 
@@ -107,17 +108,28 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     dg->addWidget(m_interface, 1, 2);
     dg->addWidget(buddy(QStringLiteral("Port:"), m_scalePort), 1, 3);
     dg->addWidget(m_scalePort, 1, 4);
-    dg->addWidget(buddy(QStringLiteral("IP:"), m_scaleIp, "Label14"), 2, 1);
-    dg->addWidget(m_scaleIp, 2, 2, 1, 3);
+    // A serial scale on a USB adapter: its device as the system names it; the port number counts
+    // while the first entry is chosen.
+    m_device = new QComboBox;
+    m_device->setObjectName(QStringLiteral("waage_geraet"));
+    m_device->setEditable(true);
+    m_device->setInsertPolicy(QComboBox::NoInsert);
+    m_device->setToolTip(QStringLiteral("Serielle Waage an einem Gerät wie /dev/ttyUSB0; \"%1\" nimmt die Portnummer.")
+                             .arg(byPortNumber()));
+    listSerialPorts();
+    dg->addWidget(buddy(QStringLiteral("Gerät:"), m_device, "Label15"), 2, 1);
+    dg->addWidget(m_device, 2, 2, 1, 3);
+    dg->addWidget(buddy(QStringLiteral("IP:"), m_scaleIp, "Label14"), 3, 1);
+    dg->addWidget(m_scaleIp, 3, 2, 1, 3);
 
     m_display = check("DBCheckBox4", QStringLiteral("Zusatzanzeige"));
     m_displayIp = edit("DBEdit5");
     m_displayPort = intEdit("DBEdit9");
-    dg->addWidget(m_display, 3, 0);
-    dg->addWidget(buddy(QStringLiteral("IP:"), m_displayIp, "Label9"), 3, 1);
-    dg->addWidget(m_displayIp, 3, 2);
-    dg->addWidget(buddy(QStringLiteral("Port:"), m_displayPort, "Label13"), 3, 3);
-    dg->addWidget(m_displayPort, 3, 4);
+    dg->addWidget(m_display, 4, 0);
+    dg->addWidget(buddy(QStringLiteral("IP:"), m_displayIp, "Label9"), 4, 1);
+    dg->addWidget(m_displayIp, 4, 2);
+    dg->addWidget(buddy(QStringLiteral("Port:"), m_displayPort, "Label13"), 4, 3);
+    dg->addWidget(m_displayPort, 4, 4);
     grid->addWidget(devBox, 1, 0);
 
     auto* printBox = new QGroupBox(QStringLiteral("Druckersteuerung"));
@@ -149,6 +161,34 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     grid->setRowStretch(3, 1);
 }
 
+QString ConfigPage::byPortNumber()
+{
+    return QStringLiteral("(Portnummer)");
+}
+
+void ConfigPage::listSerialPorts()
+{
+    const QString current = m_device->currentText();
+    m_device->clear();
+    m_device->addItem(byPortNumber());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        m_device->addItem(info.systemLocation());
+        const QString about = QStringList{info.description(), info.manufacturer()}.join(QLatin1Char(' ')).trimmed();
+        if (!about.isEmpty())
+            m_device->setItemData(m_device->count() - 1, about, Qt::ToolTipRole);
+    }
+    // A device stored or typed and not present now stays as it is.
+    if (!current.isEmpty())
+        m_device->setCurrentText(current);
+}
+
+void ConfigPage::showEvent(QShowEvent* event)
+{
+    // Adapters come and go: the list is made afresh whenever the page is shown.
+    listSerialPorts();
+    QWidget::showEvent(event);
+}
+
 void ConfigPage::show(const Configuration& c)
 {
     m_video->setChecked(c.video);
@@ -162,6 +202,7 @@ void ConfigPage::show(const Configuration& c)
     m_waage->setChecked(c.waage);
     m_interface->setCurrentText(c.schnittstelle_waage);
     m_scalePort->setText(QString::number(c.port_waage));
+    m_device->setCurrentText(c.geraet_waage.isEmpty() ? byPortNumber() : c.geraet_waage);
     m_scaleIp->setText(c.ip_waage);
     m_display->setChecked(c.zusatzanzeige);
     m_displayIp->setText(c.ip_zusatzanzeige);
@@ -210,6 +251,8 @@ bool ConfigPage::collect(Configuration& c, QString& error) const
     c.waage = m_waage->isChecked();
     c.schnittstelle_waage = m_interface->currentText();
     c.port_waage = scalePort;
+    const QString device = m_device->currentText().trimmed();
+    c.geraet_waage = device == byPortNumber() ? QString() : device;
     c.ip_waage = m_scaleIp->text();
     c.zusatzanzeige = m_display->isChecked();
     c.ip_zusatzanzeige = m_displayIp->text();

@@ -25,12 +25,22 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* captureButton() const { return m_capture; }
 
+    // The serial ports present now, offered beside the port number.
+    void listSerialPorts();
+
+    // Shown first in the device list: the port number decides.
+    static QString byPortNumber();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLineEdit* intEdit(const char* name);
 
     QCheckBox *m_video, *m_rfid, *m_waage, *m_display, *m_serverfenster, *m_users;
     QCheckBox *m_singlePreview, *m_firstPrint, *m_firstPreview, *m_sumPreview;
     QComboBox* m_interface;
+    QComboBox* m_device;
     QLineEdit *m_url, *m_rfidIp, *m_scalePort, *m_scaleIp, *m_displayIp, *m_displayPort, *m_number;
     QLineEdit* m_region[8];
     QPushButton *m_save, *m_capture;

@@ -61,7 +61,7 @@ void DeviceHub::apply(const Configuration& c)
         }
         if (c.isSerial()) {
             m_scaleSocket.disconnectFromHost();
-            if (m_serial.open(c.port_waage))
+            if (m_serial.open(c.port_waage, c.geraet_waage))
                 QThread::msleep(static_cast<unsigned long>(serialSettleMs));
             m_cycle.start();
         }

@@ -215,12 +215,28 @@ private Q_SLOTS:
             db.exec(QStringLiteral("DROP TABLE stammsummen"));
             db.exec(QStringLiteral("CREATE INDEX wiegung_firma ON wiegung (Firma_id, ein_oder_aus, netto)"));
             db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte='datum_zweitwiegung'"));
+            // ... and no device name for the scale.
+            q.setSql(QStringLiteral("select sql from sqlite_master where name='konfiguration'"));
+            q.open();
+            const QString config =
+                q.field(0, 0).asText().remove(QStringLiteral(",\n    geraet_waage TEXT NOT NULL DEFAULT ''"));
+            QVERIFY(!config.contains(QStringLiteral("geraet")));
+            db.exec(QStringLiteral("ALTER TABLE konfiguration RENAME TO konfiguration_alt"));
+            db.exec(config);
+            db.exec(QStringLiteral("INSERT INTO konfiguration SELECT wiegenummer, waage, schnittstelle_waage, ip_waage,"
+                                   " port_waage, zusatzanzeige, ip_zusatzanzeige, port_zusatzanzeige, rfid, rfid_ip,"
+                                   " video, url_webcam, bild1_hoehe, bild1_breite, bild1_x, bild1_y, bild2_hoehe,"
+                                   " bild2_breite, bild2_x, bild2_y, erstwiegungsdruck, erstwiegungsdruck_vorschau,"
+                                   " summendruck_vorschau, einzelwiegung_vorschau, serverfenster, benutzersteuerung"
+                                   " FROM konfiguration_alt"));
+            db.exec(QStringLiteral("DROP TABLE konfiguration_alt"));
             db.exec(QStringLiteral("PRAGMA user_version=1"));
             tx.commit();
         }
         Database db;
         db.open(path, false);
-        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 3);
+        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where geraet_waage=''")), 1);
         // The totals are built from the rows there are, and follow every change from then on.
         Query shown(db);
         shown.setSql(QStringLiteral("select netto_ein from Firmenanzeige where id=1"));

@@ -21,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSerialPortInfo>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -366,6 +367,46 @@ private Q_SLOTS:
         QCOMPARE(pty.lines().size(), 1);
         QCOMPARE(prompt.errors, QStringList());
         SerialScaleLink::setResolver(nullptr);
+    }
+
+    void serialScaleOnADeviceChosenByName()
+    {
+        ScriptedPrompt prompt;
+        // A stored port number keeps its meaning.
+        QCOMPARE(SerialScaleLink::deviceNameFor(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(SerialScaleLink::deviceNameFor(4), QStringLiteral("/dev/ttyS3"));
+        PtyDevice pty;
+        TempStation st;
+        st.prepare({QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='SERIELL', port_waage=1")});
+        SerialScaleLink::setResolver([](int) { return QStringLiteral("/dev/pondamir-no-such-port"); });
+        TForm1 f(st.path());
+        SerialScaleLink::setResolver(nullptr);
+        QCOMPARE(prompt.errors.size(), 1);
+
+        // The page offers the ports present, after the entry that leaves it to the port number.
+        auto* device = child<QComboBox>(&f, "waage_geraet");
+        QStringList offered;
+        for (int i = 0; i < device->count(); ++i)
+            offered << device->itemText(i);
+        QStringList present{QStringLiteral("(Portnummer)")};
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            present << info.systemLocation();
+        QCOMPARE(offered, present);
+        QCOMPARE(device->currentText(), QStringLiteral("(Portnummer)"));
+
+        // A device chosen (here the pseudo-terminal playing a USB adapter) is stored and opened.
+        device->setCurrentText(pty.slaveName());
+        child<QPushButton>(&f, "Button10")->click();
+        QCOMPARE(Configuration::load(f.database()).geraet_waage, pty.slaveName());
+        QCOMPARE(Configuration::load(f.database()).port_waage, 1);
+        QVERIFY(f.devices().serial().isOpen());
+        QCOMPARE(f.devices().serial().deviceName(), pty.slaveName());
+        QVERIFY(waitFor([&] { return !pty.lines().isEmpty(); }));
+        QCOMPARE(pty.lines()[0], QByteArray("READ\r\n"));
+        // Back to the port number: the device is no longer stored.
+        device->setCurrentIndex(0);
+        child<QPushButton>(&f, "Button10")->click();
+        QCOMPARE(Configuration::load(f.database()).geraet_waage, QString());
     }
 
     void missingSerialPortIsReportedAndTheReaderNotConnected()

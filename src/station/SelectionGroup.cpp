@@ -13,7 +13,8 @@ QLabel* valueLabel(const char* name, const QString& accessible, bool bold = fals
 {
     auto* l = new QLabel;
     l->setObjectName(QString::fromLatin1(name));
-    l->setAccessibleName(accessible);
+    // No accessible name of its own: assistive technology reads the value shown, and what it is.
+    l->setAccessibleDescription(accessible);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (bold)

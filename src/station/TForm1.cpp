@@ -298,7 +298,8 @@ QWidget* TForm1::buildCentre()
     auto* il = new QVBoxLayout(info);
     m_fehlertext = new QLabel;
     m_fehlertext->setObjectName(QStringLiteral("Fehlertext"));
-    m_fehlertext->setAccessibleName(QStringLiteral("Fehler"));
+    // Read out as the message it shows.
+    m_fehlertext->setAccessibleDescription(QStringLiteral("Fehler"));
     m_fehlertext->setWordWrap(true);
     m_fehlertext->setStyleSheet(QStringLiteral("background: #d62020; color: white; font-size: 13pt;"
                                                " font-weight: bold; padding: 6px;"));

@@ -106,7 +106,8 @@ TodayListsView::TodayListsView(TodayLists& lists, QWidget* parent) : QTabWidget(
         for (int r = 0; r < 3; ++r) {
             auto* caption = Ui::named(new QLabel(QString::fromUtf8(Captions[r])), n.labels[r]);
             auto* value = Ui::named(new QLabel, n.values[r]);
-            value->setAccessibleName(caption->text());
+            // Read out as the value it shows; the caption describes it.
+            value->setAccessibleDescription(caption->text());
             value->setStyleSheet(QStringLiteral("font-weight: bold;"));
             caption->setBuddy(p.list);
             g->addWidget(caption, r + 1, 0);

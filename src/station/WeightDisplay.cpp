@@ -13,7 +13,8 @@ WeightDisplay::WeightDisplay(QWidget* parent) : QWidget(parent)
     setFixedSize(sizeHint());
     m_repaint.setSingleShot(true);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
-        setAccessibleDescription(m_text + QStringLiteral(" kg"));
+        // Read out as the weight it shows.
+        setAccessibleName(QStringLiteral("Gewicht %1 kg").arg(m_text));
         update();
     });
 }

@@ -11,6 +11,7 @@
 #include "Translations.h"
 #include "WeightDisplay.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <QSerialPortInfo>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -576,6 +578,38 @@ private Q_SLOTS:
             }
             QVERIFY2(defaults <= 1, qPrintable(d->objectName()));
         }
+    }
+
+    void labelsSpeakTheValuesTheyShow()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        st.prepare({QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, schnellmaterial,"
+                                   " schnellfahrzeug, netto) values (77, 'Einzelwiegung', now(), 'Kies 0/32',"
+                                   " 'LI-4711', 12000)")});
+        TForm1 f(st.path());
+        f.show();
+        f.selection().setCompany(1, QStringLiteral("Kieswerk Huber"), QStringLiteral("Hauptstraße 1"),
+                                 QStringLiteral("4020"), QStringLiteral("Linz"), true);
+        f.selection().setProduct(1, QStringLiteral("Sand 0/4"), true);
+        f.selection().setVehicle(1, QStringLiteral("LKW Volvo"), true);
+        f.setFehlertext(QStringLiteral("Waage antwortet nicht"), true);
+        child<WeightDisplay>(&f, "gewicht")->setText(QStringLiteral("24480"));
+        child<QTabWidget>(&f, "TabbedNotebook1")->setCurrentIndex(1);
+        const auto spoken = [&](const char* name) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(child<QWidget>(&f, name));
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        const std::pair<const char*, const char*> shown[] = {
+            {"firma_gewaehlt", "Kieswerk Huber"}, {"firma_adresse", "Hauptstraße 1"},
+            {"Firma_plz_ort", "4020 Linz"},       {"produkt_gewaehlt", "Sand 0/4"},
+            {"Fahrzeug_gewaehlt", "LKW Volvo"},   {"Fehlertext", "Waage antwortet nicht"},
+            {"gewicht", "24480"},                 {"DBText4", "77"},
+            {"DBText5", "Kies 0/32"},             {"DBText6", "LI-4711"},
+        };
+        for (const auto& [name, value] : shown)
+            QTRY_VERIFY2(spoken(name).contains(QString::fromUtf8(value)), qPrintable(name + (": " + spoken(name))));
+        QCOMPARE(spoken("gewicht"), QStringLiteral("Gewicht 24480 kg"));
     }
 
     void comingBackFromAnotherWindowActivates()

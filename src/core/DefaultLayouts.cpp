@@ -105,85 +105,92 @@ void writeLayout(Database& db, Kind kind)
         .execute();
     LayoutWriter w(db, name);
 
-    // Heading with weigh number and date.
-    w.text(0, 0, QStringLiteral("Wiegeschein"), 24, "1000");
-    w.field(0, 44, "Wiegeart", 13);
-    w.text(440, 8, QStringLiteral("Wiegenummer:"), 12);
-    w.field(580, 4, "Wiegenummer", 16, "1000");
-    if (kind == Kind::Second) {
-        // Both readings' times: the way in and the way out.
-        w.text(440, 36, QStringLiteral("Erstwiegung:"), 10);
-        w.field(580, 36, "Datum", 10);
-        w.text(440, 54, QStringLiteral("Zweitwiegung:"), 10);
-        w.field(580, 54, "Datum Zweitwiegung", 10);
-    } else {
-        w.text(440, 40, QStringLiteral("Datum:"), 11);
-        w.field(580, 40, "Datum", 11);
-    }
-    w.rect(0, 76, 718, 2);
+    // The weighbridge operator's header: placeholders to be replaced in the layout designer.
+    w.text(0, 0, QStringLiteral("Musterwaage GmbH"), 16, "1000");
+    w.text(0, 28, QStringLiteral("Musterstraße 1, 1234 Musterstadt"), 10);
+    w.text(0, 46, QStringLiteral("Tel. +43 1234 567890, waage@musterwaage.at"), 10);
+    w.text(470, 0, QStringLiteral("Wiegeschein"), 22, "1000");
+    w.field(470, 38, "Wiegeart", 12);
+    w.rect(0, 68, 718, 2);
 
-    // Company, product and vehicle.
-    w.text(0, 90, QStringLiteral("Firma"), 9, "0000", "clGray");
-    w.field(0, 106, "Firma", 13, "1000");
-    w.field(0, 130, "Adresse", 11);
-    w.field(0, 150, "PLZ", 11);
-    w.field(60, 150, "Ort", 11);
-    w.text(380, 90, QStringLiteral("Ladung"), 9, "0000", "clGray");
-    w.text(380, 108, QStringLiteral("Produkt:"), 11);
-    w.field(470, 108, "Produkt", 11, "1000");
-    w.text(380, 130, QStringLiteral("Fahrzeug:"), 11);
-    w.field(470, 130, "Fahrzeug", 11);
-    w.text(380, 150, QStringLiteral("Richtung (E/A):"), 11);
-    w.field(490, 150, "Richtung", 11);
+    // Weigh number and the time of each weighing.
+    w.text(0, 82, QStringLiteral("Wiegenummer:"), 12);
+    w.field(120, 79, "Wiegenummer", 14, "1000");
+    if (kind == Kind::Second) {
+        w.text(400, 78, QStringLiteral("Erstwiegung:"), 10);
+        w.field(520, 78, "Datum", 10);
+        w.text(400, 96, QStringLiteral("Zweitwiegung:"), 10);
+        w.field(520, 96, "Datum Zweitwiegung", 10);
+    } else {
+        w.text(400, 84, QStringLiteral("Datum, Uhrzeit:"), 11);
+        w.field(520, 84, "Datum", 11);
+    }
+    w.rect(0, 118, 718, 1);
+
+    // Company, product and vehicle, each on a line of its own so that long names print in full.
+    w.text(0, 126, QStringLiteral("Firma"), 9, "0000", "clGray");
+    w.field(0, 142, "Firma", 12, "1000");
+    w.field(0, 164, "Adresse", 11);
+    w.field(0, 184, "PLZ", 11);
+    w.field(60, 184, "Ort", 11);
+    w.text(0, 210, QStringLiteral("Ladung"), 9, "0000", "clGray");
+    w.text(0, 226, QStringLiteral("Produkt:"), 11);
+    w.field(120, 226, "Produkt", 11, "1000");
+    w.text(0, 246, QStringLiteral("Fahrzeug:"), 11);
+    w.field(120, 246, "Fahrzeug", 11);
+    // At the first weighing the direction is not known yet.
+    if (kind != Kind::First) {
+        w.text(0, 266, QStringLiteral("Richtung (E/A):"), 11);
+        w.field(120, 266, "Richtung", 11);
+    }
 
     // The weights with their alibi numbers.
-    w.rect(0, 184, 718, 132);
-    w.text(14, 192, QStringLiteral("Gewicht"), 10, "1000");
-    w.text(430, 192, QStringLiteral("Alibi-Nr."), 10, "1000");
-    w.rect(0, 214, 718, 1);
+    constexpr int B = 296;
+    w.rect(0, B, 718, 132);
+    w.text(14, B + 8, QStringLiteral("Gewicht"), 10, "1000");
+    w.text(430, B + 8, QStringLiteral("Alibi-Nr."), 10, "1000");
+    w.rect(0, B + 30, 718, 1);
     if (kind == Kind::First) {
-        w.text(14, 230, QStringLiteral("Erstwiegung (Einfahrt):"), 13);
-        w.field(250, 228, "Tara", 15, "1000");
-        w.text(360, 230, QStringLiteral("kg"), 13);
-        w.field(430, 230, "Tara Alibi", 13);
-        w.text(14, 270, QStringLiteral("Das Nettogewicht wird bei der Zweitwiegung ermittelt."), 10, "0100", "clGray");
+        w.text(14, B + 46, QStringLiteral("Erstwiegung (Einfahrt):"), 13);
+        w.field(250, B + 44, "Tara", 15, "1000");
+        w.text(360, B + 46, QStringLiteral("kg"), 13);
+        w.field(430, B + 46, "Tara Alibi", 13);
+        w.text(14, B + 86, QStringLiteral("Das Nettogewicht wird bei der Zweitwiegung ermittelt."), 10, "0100",
+               "clGray");
     } else {
-        w.text(14, 224, QStringLiteral("Brutto:"), 12);
-        w.field(250, 224, "Brutto", 12);
-        w.text(360, 224, QStringLiteral("kg"), 12);
-        w.field(430, 224, "Brutto Alibi", 12);
-        w.text(14, 252, QStringLiteral("Tara:"), 12);
-        w.field(250, 252, "Tara", 12);
-        w.text(360, 252, QStringLiteral("kg"), 12);
-        w.field(430, 252, "Tara Alibi", 12);
-        w.rect(240, 280, 160, 1);
-        w.text(14, 284, QStringLiteral("Netto:"), 14, "1000");
-        w.field(250, 284, "Netto", 14, "1000");
-        w.text(360, 284, QStringLiteral("kg"), 14, "1000");
+        w.text(14, B + 40, QStringLiteral("Brutto:"), 12);
+        w.field(250, B + 40, "Brutto", 12);
+        w.text(360, B + 40, QStringLiteral("kg"), 12);
+        w.field(430, B + 40, "Brutto Alibi", 12);
+        w.text(14, B + 68, QStringLiteral("Tara:"), 12);
+        w.field(250, B + 68, "Tara", 12);
+        w.text(360, B + 68, QStringLiteral("kg"), 12);
+        w.field(430, B + 68, "Tara Alibi", 12);
+        w.rect(240, B + 96, 160, 1);
+        w.text(14, B + 100, QStringLiteral("Netto:"), 14, "1000");
+        w.field(250, B + 100, "Netto", 14, "1000");
+        w.text(360, B + 100, QStringLiteral("kg"), 14, "1000");
         if (kind == Kind::Second)
-            w.text(430, 286, QStringLiteral("Berechnet"), 12);
+            w.text(430, B + 102, QStringLiteral("Berechnet"), 12);
         else
-            w.field(430, 286, "Netto Alibi", 12);
+            w.field(430, B + 102, "Netto Alibi", 12);
     }
 
-    // The webcam photos of this weighing.
+    // The webcam photos of this weighing; without a photo the place stays blank.
     const int firstCamera = kind == Kind::Second ? 3 : 1;
-    const QString where = kind == Kind::Second ? QStringLiteral("Ausfahrt") : QStringLiteral("Einfahrt");
-    for (int i = 0; i < 2; ++i) {
-        w.photo(i * 368, 336, 350, 262, firstCamera + i);
-        w.rect(i * 368, 336, 350, 262);
-        w.text(i * 368, 602, where + QStringLiteral(" Kamera %1").arg(i + 1), 9, "0000", "clGray");
-    }
+    for (int i = 0; i < 2; ++i)
+        w.photo(i * 368, 448, 350, 262, firstCamera + i);
 
     // Legal note and signatures.
-    w.text(0, 650,
-           QStringLiteral("Messwerte aus frei programmierbarer Zusatzeinrichtung. Die geeichten Messwerte können "
-                          "eingesehen werden."),
+    w.text(0, 728, QStringLiteral("Messwerte aus frei programmierbarer Zusatzeinrichtung."), 9);
+    w.text(0, 743,
+           QStringLiteral("Die geeichten Messwerte können im Alibispeicher der Waage unter der angegebenen Alibi-Nummer"
+                          " eingesehen werden."),
            9);
-    w.rect(0, 780, 300, 1);
-    w.rect(418, 780, 300, 1);
-    w.text(0, 786, QStringLiteral("Unterschrift Fahrer"), 9);
-    w.text(418, 786, QStringLiteral("Unterschrift Waagenpersonal"), 9);
+    w.rect(0, 840, 300, 1);
+    w.rect(418, 840, 300, 1);
+    w.text(0, 846, QStringLiteral("Unterschrift Fahrer"), 9);
+    w.text(418, 846, QStringLiteral("Unterschrift Waagenpersonal"), 9);
     w.finish();
 }
 

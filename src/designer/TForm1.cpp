@@ -302,7 +302,7 @@ void TForm1::DBEdit1Change()
         }
         for (const LayoutTables::Picture& row : loaded.layout.pictures) {
             ++m_counter;
-            QImage image(row.datei);
+            QImage image(LayoutTables::picturePath(m_db, row.datei));
             // A webcam photo only shows a placeholder; where its file is gone (the folder moved), ours.
             if (image.isNull() && !row.isFile())
                 image = placeholder(true);
@@ -603,7 +603,7 @@ void TForm1::Button2Click()
                   v))
         return;
     const bool webcam = panel.webcamauswahl->isVisible() || panel.bilddatei->isHidden();
-    QImage image(QDir::fromNativeSeparators(panel.bilddatei->text()));
+    QImage image(LayoutTables::picturePath(m_db, panel.bilddatei->text()));
     if (image.isNull() && webcam)
         image = placeholder(true);
     if (image.isNull()) {

@@ -91,16 +91,36 @@ void Tdruck_wiegung::setWeighNumber(const QString& number)
     m_wiegenummer->setText(number);
 }
 
+namespace {
+
+// A logo that was moved away does not cost the ticket: it goes out without it, and the operator
+// learns which file to put back or to choose anew in the layout designer.
+void reportMissing(const TicketPage& page)
+{
+    if (page.missingPictures.isEmpty())
+        return;
+    Prompt::instance().message(
+        QStringLiteral("Der Wiegeschein %1 wurde ohne das Bild %2 ausgegeben: die Datei kann nicht gelesen werden. "
+                       "Bitte die Datei wiederherstellen oder im Labeldesigner ein anderes Bild wählen.")
+            .arg(page.weighNumber, page.missingPictures.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
 void Tdruck_wiegung::preview()
 {
+    const TicketPage page = TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir);
+    reportMissing(page);
     // Over the window it was asked from: the evaluation when it is open, else the main window.
     QWidget* over = QApplication::activeModalWidget();
-    g_output->preview(TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir), over ? over : window());
+    g_output->preview(page, over ? over : window());
 }
 
 void Tdruck_wiegung::print()
 {
-    g_output->print(TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir));
+    const TicketPage page = TicketRenderer::build(m_db, m_wiegenummer->text(), m_photoDir);
+    g_output->print(page);
+    reportMissing(page);
 }
 
 void Tdruck_wiegung::setOutput(TicketOutput* output)

@@ -3,7 +3,23 @@
 #include "Database.h"
 #include "Query.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace LayoutTables {
+
+QString picturePath(Database& db, const QString& datei)
+{
+    if (datei.isEmpty() || QFileInfo::exists(datei))
+        return datei;
+    QString path = datei;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(path)) {
+        const QDir station(QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("..")));
+        path = QDir::cleanPath(station.absoluteFilePath(path));
+    }
+    return path;
+}
 
 Layout load(Database& db, const QString& name)
 {

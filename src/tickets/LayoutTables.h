@@ -58,4 +58,8 @@ std::optional<FieldSource> fieldSource(Database& db, const QString& feldname);
 // Every field name, in ascending order.
 QStringList fieldNames(Database& db);
 
+// The file of a picture row: a relative path lies in the station's folder (the folder above the
+// database's Data folder); backslashes of a layout drawn on Windows are taken as separators.
+QString picturePath(Database& db, const QString& datei);
+
 } // namespace LayoutTables

@@ -92,9 +92,9 @@ TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
         p.box = QRectF(QPointF(row.x, row.y) - origin, QSizeF(row.breite, row.hoehe));
         p.stretch = row.stretch;
         if (row.isFile()) {
-            p.image = QImage(row.datei);
+            p.image = QImage(LayoutTables::picturePath(db, row.datei));
             if (p.image.isNull())
-                throw TicketError(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(row.datei));
+                page.missingPictures << row.datei;
         } else if (row.webcamnummer) {
             p.image = photo(*row.webcamnummer);
         }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -49,6 +50,8 @@ struct TicketPage
     QList<Text> texts;       // in row order: a later text lies above an earlier one
     QList<Rect> rects;       // in row order: a later rectangle lies below an earlier one
     QList<Picture> pictures; // in row order: a later picture lies below an earlier one
+    // Picture files of the layout that could not be read; the ticket prints without them.
+    QStringList missingPictures;
 };
 
 namespace TicketRenderer {
@@ -59,7 +62,8 @@ constexpr double BandHeight = 1049;
 constexpr double MarginMm = 10;
 
 // Reads the weighing of that weigh number, its layout and the field list. Photos come from photoDir.
-// Throws DatabaseError or TicketError (bad colour, unreadable picture, unknown column).
+// Throws DatabaseError or TicketError (bad colour, unknown column). A picture file that cannot be
+// read is left out and named in missingPictures: the ticket still prints.
 TicketPage build(Database& db, const QString& weighNumber, const QString& photoDir);
 // The page of a layout with the values a data field's column gives (none: no such column) and the
 // photo of each camera.

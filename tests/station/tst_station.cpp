@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "TForm1.h"
 #include "TicketError.h"
+#include "TicketRenderer.h"
 #include "Translations.h"
 #include "WeightDisplay.h"
 
@@ -610,6 +611,30 @@ private Q_SLOTS:
         for (const auto& [name, value] : shown)
             QTRY_VERIFY2(spoken(name).contains(QString::fromUtf8(value)), qPrintable(name + (": " + spoken(name))));
         QCOMPARE(spoken("gewicht"), QStringLiteral("Gewicht 24480 kg"));
+    }
+
+    void aTicketWithAMissingLogoPrintsAndSaysSo()
+    {
+        struct Recorder : TicketOutput
+        {
+            QStringList printed;
+            void preview(const TicketPage& page, QWidget*) override { printed << page.weighNumber; }
+            void print(const TicketPage& page) override { printed << page.weighNumber; }
+        } recorder;
+        ScriptedPrompt prompt;
+        TempStation st;
+        TForm1 f(st.path());
+        Tdruck_wiegung::setOutput(&recorder);
+        f.database().exec(QStringLiteral("insert into wiegung (wiegenummer, wiegeart) values (5, 'Einzelwiegung')"));
+        f.database().exec(QStringLiteral("insert into ausdrucke_bilder (ausdruckart, x, y, breite, hoehe, bildart,"
+                                         " datei, stretch) values ('Einzelwiegung', 200, 48, 100, 40, 'Bilder',"
+                                         " 'logos/firmenlogo.jpg', 1)"));
+        f.ticketForm()->setWeighNumber(QStringLiteral("5"));
+        f.ticketForm()->print();
+        Tdruck_wiegung::setOutput(nullptr);
+        QCOMPARE(recorder.printed, QStringList{"5"});
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY2(prompt.messages[0].contains(QStringLiteral("logos/firmenlogo.jpg")), qPrintable(prompt.messages[0]));
     }
 
     void comingBackFromAnotherWindowActivates()

@@ -9,7 +9,9 @@
 #include "TicketRenderer.h"
 
 #include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QPalette>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -267,11 +269,25 @@ private Q_SLOTS:
             d.text(300, 100, QStringLiteral("x"), QStringLiteral("rötlich"));
             QVERIFY_THROWS_EXCEPTION(TicketError, d.render());
         }
-        {
-            Db d;
-            d.picture(200, 48, 10, 10, QStringLiteral("Bilder"), QStringLiteral("/gibt/es/nicht.jpg"));
-            QVERIFY_THROWS_EXCEPTION(TicketError, d.render());
-        }
+    }
+
+    void aMissingLogoDoesNotCostTheTicket()
+    {
+        Db d;
+        d.text(300, 100, QStringLiteral("Kies"), QStringLiteral("clBlue"));
+        d.picture(200, 48, 40, 40, QStringLiteral("Bilder"), QStringLiteral("/gibt/es/nicht.jpg"));
+        // A relative path lies in the station's folder, whichever way its separators lean.
+        QDir(d.dir.path()).mkpath(QStringLiteral("logos"));
+        QImage logo(40, 40, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(d.dir.filePath(QStringLiteral("logos/firma.png"))));
+        d.picture(300, 48, 40, 40, QStringLiteral("Bilder"), QStringLiteral("logos\\firma.png"));
+        const TicketPage page = TicketRenderer::build(d.db, QStringLiteral("42"), d.photos);
+        QCOMPARE(page.missingPictures, QStringList{"/gibt/es/nicht.jpg"});
+        const QImage img = TicketRenderer::toImage(page, 96);
+        QVERIFY(isColor(img, px(110), px(10), Qt::red));    // the relative logo
+        QVERIFY(isColor(img, px(10), px(10), Qt::white));   // nothing where the missing one was
+        QVERIFY(anyColor(img, QRect(px(100), px(52), 60, 20), Qt::blue)); // the rest prints
     }
 
     void layoutEditorWritesOnlyWhatItMust()
@@ -326,43 +342,82 @@ private Q_SLOTS:
         QCOMPARE(LayoutEditor::camera(QStringLiteral("Webcam1")), std::nullopt);
     }
 
-    void defaultTicketsRenderToPdf()
+    void defaultTicketsAreTicketsToHandOut()
     {
         QTemporaryDir dir;
         Database db;
-        db.open(dir.filePath(QStringLiteral("daten.db")), true);
+        db.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
+        const QString company = QStringLiteral("Kies- und Schotterwerk Oberösterreich Huber & Söhne GmbH & Co. KG Nord");
+        const QString product = QStringLiteral("Betonkies 0/32 gewaschen, Güteklasse II für Betone");
+        const QString vehicle = QStringLiteral("WW-123 MW Sattelzug MAN TGX 26.510 mit Kippmulde W");
+        QCOMPARE(company.size(), 70);
+        QCOMPARE(product.size(), 50);
+        QCOMPARE(vehicle.size(), 50);
         Query(db)
-            .setSql(QStringLiteral("insert into firmenstamm (Firmenname, Adresse, plz, ort) values ('Kieswerk Huber', "
-                                   "'Hauptstraße 1', '4020', 'Linz')"))
+            .setSql(QStringLiteral("insert into firmenstamm (Firmenname, Adresse, plz, ort) values (?, 'Hauptstraße 1',"
+                                   " '4020', 'Linz')"),
+                    {company})
             .execute();
-        const qint64 company = db.lastInsertId();
+        const qint64 companyId = db.lastInsertId();
         int n = 100;
         for (const char* kind : {"Erstwiegung", "Zweitwiegung", "Einzelwiegung"}) {
+            const bool first = qstrcmp(kind, "Erstwiegung") == 0, second = qstrcmp(kind, "Zweitwiegung") == 0;
             Query(db)
-                .setSql(
-                    QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto,"
-                                   " brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus) values (?, ?, now(), ?,"
-                                   " 24480, 9800, 14680, '00000-000017', '00000-000016', 'Berechnet', 'A')"),
-                    {++n, QString::fromLatin1(kind), company})
+                .setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, datum_zweitwiegung,"
+                                       " Firma_id, schnellmaterial, schnellfahrzeug, brutto, Tara, netto, brutto_alibi,"
+                                       " tara_alibi, netto_alibi, ein_oder_aus) values (?, ?, '2026-12-11 07:05:00',"
+                                       " ?, ?, ?, ?, 24480, 9800, 14680, '00000-000017', '00000-000016', ?, 'A')"),
+                        {++n, QString::fromLatin1(kind),
+                         second ? QVariant(QStringLiteral("2026-12-11 07:48:30")) : QVariant(), companyId, product,
+                         vehicle, second ? QStringLiteral("Berechnet") : QStringLiteral("00000-000018")})
                 .execute();
             const TicketPage page = TicketRenderer::build(db, QString::number(n), dir.path());
-            QStringList texts;
-            for (const auto& t : page.texts)
-                texts << t.text;
-            QVERIFY(texts.contains(QString::number(n)));
-            QVERIFY(texts.contains(QStringLiteral("Kieswerk Huber")));
-            QVERIFY(
-                texts.contains(QStringLiteral("Messwerte aus frei programmierbarer Zusatzeinrichtung. Die geeichten "
-                                              "Messwerte können eingesehen werden.")));
-            QCOMPARE(page.pictures.size(), 2);
+            QCOMPARE(page.missingPictures, QStringList());
             const QString pdf = dir.filePath(QString::fromLatin1(kind) + QStringLiteral(".pdf"));
             TicketRenderer::toPdf(page, pdf);
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY(f.read(5) == "%PDF-");
             if (qEnvironmentVariableIsSet("TICKET_PDF_DIR"))
                 QFile::copy(pdf, QDir(qEnvironmentVariable("TICKET_PDF_DIR"))
                                      .filePath(QString::fromLatin1(kind) + QStringLiteral(".pdf")));
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            const QString text = QString::fromUtf8(p.readAllStandardOutput());
+            QStringList wanted{QStringLiteral("Musterwaage GmbH"), QStringLiteral("Musterstraße 1"),
+                               QStringLiteral("Tel."), QString::number(n), QStringLiteral("11.12.2026 07:05"),
+                               company, product, vehicle, QStringLiteral("00000-000016"),
+                               QStringLiteral("Die geeichten Messwerte können im Alibispeicher der Waage")};
+            if (second)
+                wanted << QStringLiteral("11.12.2026 07:48") << QStringLiteral("00000-000017");
+            if (!first)
+                wanted << QStringLiteral("00000-000017") << QStringLiteral("Richtung");
+            for (const QString& w : wanted)
+                QVERIFY2(text.contains(w), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kind), w)));
+            if (first)
+                QVERIFY(!text.contains(QStringLiteral("Richtung")));
+
+            // No text runs into another or off the band, the long names included.
+            QImage probe(1, 1, QImage::Format_RGB32);
+            probe.setDotsPerMeterX(3780);
+            probe.setDotsPerMeterY(3780);
+            QList<QRectF> boxes;
+            for (const TicketPage::Text& t : page.texts) {
+                if (t.text.isEmpty())
+                    continue;
+                const QFontMetricsF fm(TicketRenderer::fontFor(t, &probe));
+                const QRectF box(t.pos, QSizeF(fm.horizontalAdvance(t.text), fm.height()));
+                QVERIFY2(box.right() <= TicketRenderer::BandWidth, qPrintable(t.text));
+                for (int i = 0; i < boxes.size(); ++i)
+                    QVERIFY2(!box.intersects(boxes[i]), qPrintable(t.text + QStringLiteral(" / ") + page.texts[i].text));
+                boxes << box;
+            }
+            QCOMPARE(boxes.size(), page.texts.size());
+
+            // Without photos their place stays blank: no frame, no caption.
+            const QImage img = TicketRenderer::toImage(page, 96);
+            for (int y = px(440); y < px(720); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixel(x, y) != qRgb(255, 255, 255))
+                        QFAIL(qPrintable(QStringLiteral("%1: ink at %2,%3").arg(QLatin1String(kind)).arg(x).arg(y)));
         }
     }
 };

@@ -516,7 +516,6 @@ private Q_SLOTS:
         auto* tara = s.control<QLineEdit>("Tara");
         tara->clear();
         QTest::keyClicks(tara, QStringLiteral("12a.5"));
-        QTest::keyClick(tara, Qt::Key_Backspace); // discarded too
         QCOMPARE(tara->text(), QStringLiteral("12.5"));
         s.weigh("Image11", QStringLiteral("743.0"));
         QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));

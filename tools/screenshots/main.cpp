@@ -9,6 +9,8 @@
 #include "SummaryList.h"
 #include "Query.h"
 #include "TForm1.h"
+#include "Tdruck_wiegung.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    Translations::installGerman();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QTemporaryDir temp;
     const QString station = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
@@ -133,6 +136,17 @@ int main(int argc, char** argv)
             " '00000-000017', '', 'A')"));
         TicketRenderer::toPdf(TicketRenderer::build(form.database(), QStringLiteral("90017"), form.photoDir()),
                               QDir(out).filePath(QStringLiteral("ticket-zweitwiegung.pdf")));
+        // The ticket preview as the station opens it, over the main window.
+        QTimer::singleShot(1000, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    d->grab().save(QDir(out).filePath(QStringLiteral("ticket-vorschau.png")));
+                    d->close();
+                }
+            }
+        });
+        form.ticketForm()->setWeighNumber(QStringLiteral("90017"));
+        form.ticketForm()->preview();
         app.quit();
     });
     return app.exec();

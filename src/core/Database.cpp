@@ -157,6 +157,21 @@ void removeStaleTemporaries(const QString& path)
 
 } // namespace
 
+namespace {
+
+// The database and its journal files are for the station's own user only; files made by an older
+// version are tightened when they are opened.
+void ownerOnly(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString f = path + QString::fromLatin1(suffix);
+        if (QFileInfo::exists(f))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+} // namespace
+
 void Database::open(const QString& path, bool createIfMissing)
 {
     close();
@@ -213,6 +228,7 @@ void Database::openFile(const QString& path, bool create)
     if (rc != SQLITE_OK)
         fail(QStringLiteral("Die Datei kann nicht geöffnet werden"), rc);
     m_path = path;
+    ownerOnly(path);
     rc = sqlite3_key(m_db, Key, int(qstrlen(Key)));
     if (rc != SQLITE_OK)
         fail(QStringLiteral("Der Schlüssel der Datenbank kann nicht gesetzt werden"), rc);
@@ -223,6 +239,7 @@ void Database::openFile(const QString& path, bool create)
     // A file in the making keeps the default journal, so that it is one file when it is moved.
     if (!create)
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    ownerOnly(path);
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     registerFunctions();
 }

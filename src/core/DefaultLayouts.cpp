@@ -187,6 +187,11 @@ void writeLayout(Database& db, Kind kind)
            QStringLiteral("Die geeichten Messwerte können im Alibispeicher der Waage unter der angegebenen Alibi-Nummer"
                           " eingesehen werden."),
            9);
+    // What ties the paper to the weighing journal and to the program that printed it.
+    w.text(0, 766, QStringLiteral("Prüfcode:"), 9);
+    w.field(80, 766, "Prüfcode", 9, "1000");
+    w.text(300, 766, QStringLiteral("Softwarekennung:"), 9);
+    w.field(410, 766, "Softwarekennung", 9);
     w.rect(0, 840, 300, 1);
     w.rect(418, 840, 300, 1);
     w.text(0, 846, QStringLiteral("Unterschrift Fahrer"), 9);

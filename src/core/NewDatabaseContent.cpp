@@ -36,17 +36,18 @@ const FieldEntry Fields[] = {
     {"Netto Alibi", "netto_alibi"},
     {"Richtung", "ein_oder_aus"},
     {"RFID", "RFID"},
+    {"Prüfcode", "pruefcode"},
 };
 
 } // namespace
 
 namespace NewDatabaseContent {
 
-void addField(Database& db, const QString& name, const QString& column)
+void addField(Database& db, const QString& name, const QString& column, const QString& tabelle)
 {
     Query(db)
         .setSql(QStringLiteral("INSERT INTO ausdrucke_dbfelder (feldname, tabelle, spalte) VALUES (?, ?, ?)"),
-                {name, QStringLiteral("wiegung_gesamt"), column})
+                {name, tabelle, column})
         .execute();
 }
 
@@ -72,6 +73,7 @@ void write(Database& db)
 
     for (const FieldEntry& f : Fields)
         addField(db, QString::fromUtf8(f.name), QString::fromUtf8(f.column));
+    addField(db, QStringLiteral("Softwarekennung"), QStringLiteral("softwarekennung"), QStringLiteral("programm"));
 
     DefaultLayouts::write(db);
 

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
+#include "Journal.h"
 #include "NewDatabaseContent.h"
 #include "Query.h"
 
@@ -161,6 +162,26 @@ CREATE INDEX ausdrucke_shapes_art ON ausdrucke_shapes (ausdruckart);
 
 // A quick-entry weighing points at the master row with the NULL name and keeps the typed name in
 // the weighing itself, so every name column falls back to the weighing's own text.
+// The weighing journal: appended to with every change of a weighing, never changed; see Journal.
+const char* const JournalTable = R"SQL(
+CREATE TABLE wiegeprotokoll (
+    id INTEGER PRIMARY KEY,
+    zeit TEXT NOT NULL,
+    benutzer TEXT NOT NULL,
+    aktion TEXT NOT NULL,
+    wiegung_id INTEGER NOT NULL,
+    wiegenummer INTEGER,
+    zeile TEXT NOT NULL,
+    vorheriger_hash TEXT NOT NULL,
+    hash TEXT NOT NULL
+);
+CREATE INDEX wiegeprotokoll_zeile ON wiegeprotokoll (wiegung_id, id);
+CREATE TRIGGER wiegeprotokoll_unveraendert BEFORE UPDATE ON wiegeprotokoll
+BEGIN SELECT RAISE(ABORT, 'Das Wiegeprotokoll wird nur fortgeschrieben.'); END;
+CREATE TRIGGER wiegeprotokoll_vollstaendig BEFORE DELETE ON wiegeprotokoll
+BEGIN SELECT RAISE(ABORT, 'Das Wiegeprotokoll wird nur fortgeschrieben.'); END;
+)SQL";
+
 const char* const WeighingView = R"SQL(
 CREATE VIEW wiegung_gesamt AS
 SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum AS datum,
@@ -176,7 +197,9 @@ SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum
        COALESCE(f.Firmenname, w.schnellfirma) COLLATE NOCASE AS Firmagesamt,
        COALESCE(p.Artikelbezeichnung, w.schnellmaterial) COLLATE NOCASE AS produktgesamt,
        COALESCE(v.Fahrzeugbeschreibung, w.schnellfahrzeug) COLLATE NOCASE AS fahrzeuggesamt,
-       v.Tara AS "Fahrzeugstamm.Tara"
+       v.Tara AS "Fahrzeugstamm.Tara",
+       (SELECT substr(j.hash, 1, 10) FROM wiegeprotokoll j WHERE j.wiegung_id = w.id ORDER BY j.id DESC LIMIT 1)
+           AS pruefcode
 FROM wiegung w
 LEFT JOIN firmenstamm f ON f.id = w.Firma_id
 LEFT JOIN produktstamm p ON p.id = w.Material_id
@@ -282,6 +305,7 @@ void createNew(Database& db)
 {
     Database::Transaction tx(db);
     db.exec(QString::fromUtf8(Tables));
+    db.exec(QString::fromUtf8(JournalTable));
     db.exec(QString::fromUtf8(Totals));
     db.exec(QString::fromUtf8(WeighingView));
     db.exec(QString::fromUtf8(Views));
@@ -302,6 +326,9 @@ void upgrade(Database& db)
         return;
     // Every step keeps the rows; a step that fails leaves the file as it was.
     Database::Transaction tx(db);
+    // The journal first: the weighing view reads from it.
+    if (version < 5)
+        db.exec(QString::fromUtf8(JournalTable));
     if (version < 2) {
         // The time of the second weighing, shown on the ticket beside the first weighing's time.
         db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN datum_zweitwiegung DATETIME"));
@@ -326,6 +353,15 @@ void upgrade(Database& db)
     if (version < 4) {
         // A serial scale on a device named by the system (a USB adapter) besides a port number.
         db.exec(QStringLiteral("ALTER TABLE konfiguration ADD COLUMN geraet_waage TEXT NOT NULL DEFAULT ''"));
+    }
+    if (version < 5) {
+        // The journal starts with an entry for every row there is, so that later changes show.
+        db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
+        db.exec(QString::fromUtf8(WeighingView));
+        NewDatabaseContent::addField(db, QStringLiteral("Prüfcode"), QStringLiteral("pruefcode"));
+        NewDatabaseContent::addField(db, QStringLiteral("Softwarekennung"), QStringLiteral("softwarekennung"),
+                                     QStringLiteral("programm"));
+        Journal::adoptUnrecorded(db, QStringLiteral("Übernahme"));
     }
     db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
     tx.commit();

@@ -7,7 +7,9 @@ namespace Schema {
 
 // 2: wiegung.datum_zweitwiegung
 // 3: totals per company, product and vehicle (stammsummen); indexes for dates and sums
-constexpr int CurrentVersion = 4;
+// 4: konfiguration.geraet_waage
+// 5: the weighing journal wiegeprotokoll; Prüfcode and Softwarekennung in the field list
+constexpr int CurrentVersion = 5;
 
 // Creates every table, view and index and writes the default content, in one transaction.
 void createNew(Database& db);

@@ -6,6 +6,7 @@
 #include "Icons.h"
 #include "MessageLog.h"
 #include "Prompt.h"
+#include "Journal.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "SpreadsheetExport.h"
@@ -356,8 +357,18 @@ void TAuswertung::Wiegunglschen1Click()
         return;
     if (!Prompt::instance().confirm(QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?")))
         return;
-    // Only the row: its photos stay on disk.
-    Query(m_db).setSql(QStringLiteral("Delete from Wiegung where id=?"), {m_result.row(r).id}).execute();
+    // Only the row: its photos stay on disk. The journal keeps that it was deleted, and by whom.
+    const qint64 id = m_result.row(r).id;
+    Database::Transaction tx(m_db);
+    Query q(m_db);
+    q.setSql(QStringLiteral("select wiegenummer from wiegung where id=?"), {id});
+    q.open();
+    if (q.hasCurrentRow()) {
+        const QVariant number = q.field(0, 0).value();
+        q.setSql(QStringLiteral("Delete from Wiegung where id=?"), {id}).execute();
+        Journal::recordDeleted(m_db, QStringLiteral("Löschung Auswertung"), id, number);
+    }
+    tx.commit();
     m_result.rerun();
     showSums();
     if (m_result.rowCount() > 0)

@@ -1,6 +1,7 @@
 #include "Companies.h"
 
 #include "Database.h"
+#include "Journal.h"
 #include "Query.h"
 
 #include <QDir>
@@ -113,8 +114,16 @@ int erase(Database& db, qint64 id, const QString& photoDir)
     q.open();
     for (int r = 0; r < q.rowCount(); ++r)
         numbers << q.field(r, 0).asInt();
+    // The journal keeps which weighings went, by weigh number, and nothing of the company.
+    QList<std::pair<qint64, QVariant>> rows;
+    q.setSql(QStringLiteral("select id, wiegenummer from wiegung where firma_id=? order by id"), {id});
+    q.open();
+    for (int r = 0; r < q.rowCount(); ++r)
+        rows.append({q.field(r, 0).asInt(), q.field(r, 1).value()});
     q.setSql(QStringLiteral("Delete from wiegung where firma_id=?"), {id}).execute();
     const int deleted = db.changes();
+    for (const auto& [row, number] : rows)
+        Journal::recordDeleted(db, QStringLiteral("Löschung Firma (DSGVO)"), row, number);
     // A number that another company's weighing also carries (a counter set back by hand in an older
     // version) names that weighing's photos too: those stay.
     QList<qint64> ownNumbers;

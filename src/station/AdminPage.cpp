@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include "SoftwareIdentity.h"
 #include <QTableView>
 
 namespace {
@@ -100,6 +102,22 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     rg->addWidget(koordinaten, 1, 1);
     rg->addWidget(abfragen, 1, 2);
     layout->addWidget(readerBox, 1, 0, 1, 2);
+
+    // For an inspector: the program that runs, and the check of the weighing journal.
+    auto* trustBox = new QGroupBox(QStringLiteral("Eichrecht"));
+    auto* tg = new QGridLayout(trustBox);
+    softwarekennung = named(new QLabel, "softwarekennung");
+    softwarekennung->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    softwarekennung->setWordWrap(true);
+    softwarekennung->setText(QStringLiteral("Pondamir %1, SHA-256 des Programms: %2")
+                                 .arg(SoftwareIdentity::version(), SoftwareIdentity::programHash()));
+    protokollPruefen = named(new QPushButton(QStringLiteral("Protokoll prüfen")), "protokoll_pruefen");
+    auto* idLabel = new QLabel(QStringLiteral("Softwarekennung:"));
+    tg->addWidget(idLabel, 0, 0);
+    tg->addWidget(softwarekennung, 0, 1);
+    tg->addWidget(protokollPruefen, 0, 2);
+    tg->setColumnStretch(1, 1);
+    layout->addWidget(trustBox, 4, 0, 1, 2);
 
     schnelleingabeGrid = grid("DBGrid1", QStringLiteral("Schnelleingabe"));
     benutzerGrid = grid("cxGrid1", QStringLiteral("Benutzer"));

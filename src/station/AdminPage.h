@@ -33,6 +33,8 @@ public:
     QPushButton* blockauslesen;
     QLabel* koordinaten;
     QPushButton* abfragen;
+    QPushButton* protokollPruefen;
+    QLabel* softwarekennung;
     QTableView* schnelleingabeGrid;
     QTableView* benutzerGrid;
     UserGrid* userGrid;

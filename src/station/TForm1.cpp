@@ -18,7 +18,9 @@
 #include "TagDesk.h"
 #include "UserSession.h"
 #include "Tkennwort_aendern_seite.h"
+#include "TProtokoll.h"
 #include "UserGrid.h"
+#include "SoftwareIdentity.h"
 #include "SelectionGroup.h"
 #include "SelectionPanel.h"
 #include "Tdruck_wiegung.h"
@@ -85,7 +87,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     : QWidget(parent), m_appDir(QDir(appDir).absolutePath()), m_devices(m_log), m_weighing(m_log), m_userTable(m_db), m_today(m_db), m_schnelleingabe(m_db)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Pondamir Version 18.011"));
+    setWindowTitle(QStringLiteral("Pondamir Version %1").arg(SoftwareIdentity::version()));
     QFont f(QStringLiteral("Calibri"));
     f.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
     f.setPointSize(10);
@@ -98,6 +100,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     buildWindow();
     wireScale();
     m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
+    m_protokoll = new TProtokoll(m_db, this);
     UserSession::Controls controls{this,
                                    m_login,
                                    m_group->kennwortAendern,
@@ -273,6 +276,10 @@ QWidget* TForm1::buildCentre()
     m_admin->setObjectName(QStringLiteral("Administration"));
     m_anzeige->addWidget(m_admin);
     connect(m_admin->abfragen, &QPushButton::clicked, this, guard([this] { Button17Click(); }));
+    connect(m_admin->protokollPruefen, &QPushButton::clicked, this, guard([this] {
+                m_protokoll->pruefen();
+                Modal::run(m_protokoll);
+            }));
     m_schnelleingabeModel = std::make_unique<QueryModel>(m_schnelleingabe, std::vector<QueryModel::Column>{});
     m_admin->schnelleingabeGrid->setModel(m_schnelleingabeModel.get());
     connect(m_configPage->captureButton(), &QPushButton::clicked, this, guard([this] { Button16Click(); }));

@@ -32,6 +32,7 @@ class QStackedWidget;
 class QWindow;
 class SelectionGroup;
 class SelectionPanel;
+class TProtokoll;
 class TodayListsView;
 class VideoPage;
 class WeightDisplay;
@@ -184,6 +185,7 @@ private:
     Tproduktanlegen* m_produktanlegen = nullptr;
     Tdruck_wiegung* m_druck = nullptr;
     Tkennwort_aendern_seite* m_kennwortDialog = nullptr;
+    TProtokoll* m_protokoll = nullptr;
     TAuswertung* m_auswertung = nullptr;
     UserSession* m_session = nullptr;
     TagDesk* m_tags = nullptr;

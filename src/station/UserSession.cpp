@@ -1,6 +1,7 @@
 #include "UserSession.h"
 
 #include "ErrorBoundary.h"
+#include "Journal.h"
 #include "LoginPanel.h"
 #include "Modal.h"
 #include "Prompt.h"
@@ -30,7 +31,8 @@ void UserSession::configurationApplied(bool userControl)
         showLogin();
         return;
     }
-    // Nobody logs in: no page is withheld.
+    // Nobody logs in: no page is withheld, and the journal names no one.
+    Journal::setUser(QString());
     m_c.panel->hide();
     setLocked(false);
     m_c.abmelden->hide();
@@ -41,6 +43,7 @@ void UserSession::configurationApplied(bool userControl)
 void UserSession::showLogin()
 {
     m_user.reset();
+    Journal::setUser(QString());
     m_c.panel->kennwort->clear();
     m_c.panel->setGeometry(m_c.window->rect());
     m_c.panel->show();
@@ -67,6 +70,7 @@ void UserSession::Button11Click()
         return;
     }
     m_user = user;
+    Journal::setUser(user->name);
     // The next one to sit down finds no password in the panel.
     m_c.panel->kennwort->clear();
     m_c.kennwortAendern->show();

@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "LayoutTables.h"
 #include "Query.h"
+#include "SoftwareIdentity.h"
 #include "TicketError.h"
 
 #include <algorithm>
@@ -82,6 +83,9 @@ TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
                 throw TicketError(
                     QStringLiteral("Das Feld \"%1\" gibt es in wiegung_gesamt nicht.").arg(source->spalte));
             t.text = *v;
+        } else if (source && source->tabelle == QLatin1String("programm") &&
+                   source->spalte.compare(QLatin1String("softwarekennung"), Qt::CaseInsensitive) == 0) {
+            t.text = SoftwareIdentity::ticketText();
         }
         page.texts << t;
     }
@@ -156,6 +160,7 @@ TicketPage sample(Database& db, const QString& layoutName, const QString& placeh
         {"netto_alibi", "Berechnet"},
         {"ein_oder_aus", "E"},
         {"RFID", "E2 00 34 12"},
+        {"pruefcode", "3f9a0c71d2"},
     };
     const QImage photo(placeholderPhoto);
     TicketPage page = fromLayout(

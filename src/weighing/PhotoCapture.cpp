@@ -3,6 +3,7 @@
 #include "Configuration.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -44,9 +45,13 @@ QStringList take(const QList<Shot>& shots, const QString& photoDir)
     QDir().mkpath(photoDir);
     for (const Shot& s : shots) {
         const QImage image = g_grabber ? g_grabber(s.screenRect) : grabScreen(s.screenRect);
-        if (image.isNull() || !image.save(s.file, "BMP"))
+        if (image.isNull() || !image.save(s.file, "BMP")) {
             problems
                 << QStringLiteral("Foto %1 konnte nicht gespeichert werden!").arg(QDir::toNativeSeparators(s.file));
+            continue;
+        }
+        // A photo of a truck and its driver is for the station's own user only.
+        QFile::setPermissions(s.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return problems;
 }

@@ -1,6 +1,7 @@
 #include "TodayLists.h"
 
 #include "Database.h"
+#include "Journal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,10 +63,17 @@ bool TodayLists::deleteCurrent(List list)
 {
     if (!m_queries[list]->hasCurrentRow())
         return false;
-    Query(m_db)
-        .setSql(QStringLiteral("Delete from Wiegung where id=?"),
-                {m_queries[list]->field(QStringLiteral("id")).asInt()})
-        .execute();
+    const qint64 id = m_queries[list]->field(QStringLiteral("id")).asInt();
+    Database::Transaction tx(m_db);
+    Query q(m_db);
+    q.setSql(QStringLiteral("select wiegenummer from wiegung where id=?"), {id});
+    q.open();
+    if (q.hasCurrentRow()) {
+        const QVariant number = q.field(0, 0).value();
+        q.setSql(QStringLiteral("Delete from Wiegung where id=?"), {id}).execute();
+        Journal::recordDeleted(m_db, QStringLiteral("Löschung Tagesliste"), id, number);
+    }
+    tx.commit();
     open(list);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Configuration.h"
 #include "Database.h"
 #include "GermanText.h"
+#include "Journal.h"
 #include "Query.h"
 #include "Selection.h"
 #include "WeighNumbers.h"
@@ -94,6 +95,8 @@ qint64 WeighingRecorder::insert(const Inputs& in, const QString& kind, double br
                               QVariant(kind), QVariant(n), QVariant(out ? QStringLiteral("A") : QStringLiteral("E"))})
         q.bind(v);
     q.execute();
+    // In the same transaction: a weighing whose journal entry cannot be written is not stored.
+    Journal::recordRow(m_db, kind, m_db.lastInsertId());
     tx.commit();
     return n;
 }
@@ -153,6 +156,7 @@ qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
         .bind(d > 0 ? QStringLiteral("A") : QStringLiteral("E"))
         .bind(first.id);
     q.execute();
+    Journal::recordRow(m_db, QStringLiteral("Zweitwiegung"), first.id);
     tx.commit();
     return first.number;
 }

@@ -52,7 +52,8 @@ private Q_SLOTS:
                                           " ('Erstwiegung','Zweitwiegung','Einzelwiegung')")),
                  3);
 
-        // Every field of the field list names a column of wiegung_gesamt.
+        // Every field of the field list names a column of wiegung_gesamt, but for the program's own
+        // identification.
         Query view(db);
         view.setSql(QStringLiteral("select * from wiegung_gesamt"));
         view.open();
@@ -62,6 +63,10 @@ private Q_SLOTS:
         QVERIFY(fields.rowCount() >= 15);
         for (int r = 0; r < fields.rowCount(); ++r) {
             fields.seek(r);
+            if (fields.field(QStringLiteral("tabelle")).asText() == QLatin1String("programm")) {
+                QCOMPARE(fields.field(QStringLiteral("spalte")).asText(), QStringLiteral("softwarekennung"));
+                continue;
+            }
             QCOMPARE(fields.field(QStringLiteral("tabelle")).asText(), QStringLiteral("wiegung_gesamt"));
             QVERIFY2(view.hasField(fields.field(QStringLiteral("spalte")).asText()),
                      qPrintable(fields.field(QStringLiteral("spalte")).asText()));
@@ -196,8 +201,12 @@ private Q_SLOTS:
             // Back to schema 1: wiegung without datum_zweitwiegung, the view and field list without it.
             q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung_gesamt'"));
             q.open();
-            const QString view = q.field(0, 0).asText().remove(
+            QString view = q.field(0, 0).asText().remove(
                 QStringLiteral(", w.datum_zweitwiegung AS datum_zweitwiegung"));
+            // ... and without the journal.
+            view = view.left(view.indexOf(QStringLiteral(",\n       (SELECT substr(j.hash"))) +
+                   view.mid(view.indexOf(QStringLiteral("\nFROM wiegung w")));
+            QVERIFY2(!view.contains(QStringLiteral("pruefcode")), qPrintable(view));
             q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung'"));
             q.open();
             const QString table = q.field(0, 0).asText().remove(QStringLiteral(",\n    datum_zweitwiegung DATETIME"));
@@ -210,6 +219,8 @@ private Q_SLOTS:
                                    " Fahrzeug_id, schnellfirma, schnellmaterial, schnellfahrzeug, RFID, brutto, Tara,"
                                    " netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus FROM wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
+            db.exec(QStringLiteral("DROP TABLE wiegeprotokoll"));
+            db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte IN ('pruefcode', 'softwarekennung')"));
             db.exec(view);
             // Schema 1 added up the archive in its views and had no totals.
             db.exec(QStringLiteral("DROP TABLE stammsummen"));
@@ -235,7 +246,10 @@ private Q_SLOTS:
         }
         Database db;
         db.open(path, false);
-        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 4);
+        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 5);
+        // The journal starts with the rows there were.
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll where aktion='Übernahme'")), 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where length(pruefcode)=10")), 3);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where geraet_waage=''")), 1);
         // The totals are built from the rows there are, and follow every change from then on.
         Query shown(db);

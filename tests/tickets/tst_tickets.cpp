@@ -1,9 +1,11 @@
 #include "ColorText.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "Journal.h"
 #include "LayoutEditor.h"
 #include "LayoutTables.h"
 #include "Query.h"
+#include "SoftwareIdentity.h"
 #include "TestSupport.h"
 #include "TicketError.h"
 #include "TicketRenderer.h"
@@ -371,6 +373,10 @@ private Q_SLOTS:
                          second ? QVariant(QStringLiteral("2026-12-11 07:48:30")) : QVariant(), companyId, product,
                          vehicle, second ? QStringLiteral("Berechnet") : QStringLiteral("00000-000018")})
                 .execute();
+            Journal::recordRow(db, QString::fromLatin1(kind), db.lastInsertId());
+            Query code(db);
+            code.setSql(QStringLiteral("select substr(hash, 1, 10) from wiegeprotokoll order by id desc limit 1"));
+            code.open();
             const TicketPage page = TicketRenderer::build(db, QString::number(n), dir.path());
             QCOMPARE(page.missingPictures, QStringList());
             const QString pdf = dir.filePath(QString::fromLatin1(kind) + QStringLiteral(".pdf"));
@@ -385,7 +391,8 @@ private Q_SLOTS:
             QStringList wanted{QStringLiteral("Musterwaage GmbH"), QStringLiteral("Musterstraße 1"),
                                QStringLiteral("Tel."), QString::number(n), QStringLiteral("11.12.2026 07:05"),
                                company, product, vehicle, QStringLiteral("00000-000016"),
-                               QStringLiteral("Die geeichten Messwerte können im Alibispeicher der Waage")};
+                               QStringLiteral("Die geeichten Messwerte können im Alibispeicher der Waage"),
+                               code.field(0, 0).asText(), QStringLiteral("Pondamir ") + SoftwareIdentity::version()};
             if (second)
                 wanted << QStringLiteral("11.12.2026 07:48") << QStringLiteral("00000-000017");
             if (!first)

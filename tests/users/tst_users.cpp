@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
+#include "Journal.h"
+
 #include <QtTest>
 
 namespace {
@@ -310,8 +312,10 @@ private Q_SLOTS:
         QVERIFY(s.login(QStringLiteral("anna"), QStringLiteral("Anna-1")));
         QCOMPARE(s.pages(), QStringLiteral("x--"));
         QCOMPARE(s.control<QStackedWidget>("anzeige")->currentIndex(), 0);
+        QCOMPARE(Journal::user(), QStringLiteral("anna")); // the weighing journal names her
         s.control<QPushButton>("abmelden")->click();
         QVERIFY(s.panelShown());
+        QCOMPARE(Journal::user(), QStringLiteral("-"));
         QVERIFY(!s.control<QToolButton>("Image5")->isEnabled());
         QVERIFY(!s.form->user());
 
@@ -321,6 +325,7 @@ private Q_SLOTS:
         QCOMPARE(off.pages(), QStringLiteral("xxx"));
         QVERIFY(!off.control("abmelden")->isVisibleTo(off.form.get()));
         QVERIFY(off.control<QToolButton>("Image5")->isEnabled());
+        QCOMPARE(Journal::user(), QStringLiteral("-"));
     }
 
     void passwordDialog()

@@ -1,6 +1,7 @@
 // Renders the station's windows into PNG files so they can be looked at without a display:
 //   pondashots <output folder> [station folder]
 #include "ItemWindows.h"
+#include "Journal.h"
 #include "Prompt.h"
 #include "PendingWeighing.h"
 #include "Tfirmaanlegen.h"
@@ -9,12 +10,14 @@
 #include "SummaryList.h"
 #include "Query.h"
 #include "TForm1.h"
+#include "TProtokoll.h"
 #include "Tdruck_wiegung.h"
 #include "Translations.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -103,6 +106,8 @@ int main(int argc, char** argv)
                              .arg(n % 9 + 1),
                          {n, 24480 + n * 10.5, 14680 + n * 10.5, QStringLiteral("00000-%1").arg(n, 6, 10, QLatin1Char('0'))})
                     .execute();
+            // Sample weighings as if brought along from an older version.
+            Journal::adoptUnrecorded(form.database(), QStringLiteral("Übernahme"));
             Query(form.database())
                 .setSql(QStringLiteral("update firmenstamm set Kunde_Lieferant='A' where id=1"))
                 .execute();
@@ -134,8 +139,23 @@ int main(int argc, char** argv)
             " brutto, Tara, netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus) values (90017, 'Zweitwiegung',"
             " '2026-12-11 07:05:00', '2026-12-11 07:48:30', 2, 2, 2, 24480.5, 10000, 14480.5, '00000-000018',"
             " '00000-000017', '', 'A')"));
+        Journal::recordRow(form.database(), QStringLiteral("Zweitwiegung"), form.database().lastInsertId());
         TicketRenderer::toPdf(TicketRenderer::build(form.database(), QStringLiteral("90017"), form.photoDir()),
                               QDir(out).filePath(QStringLiteral("ticket-zweitwiegung.pdf")));
+        // The journal check after that weighing, and a check code typed from its ticket.
+        if (auto* protokoll = form.findChild<TProtokoll*>(QStringLiteral("protokoll"))) {
+            protokoll->pruefen();
+            Query code(form.database());
+            code.setSql(QStringLiteral("select pruefcode from wiegung_gesamt where wiegenummer=90017"));
+            code.open();
+            protokoll->findChild<QLineEdit*>(QStringLiteral("pruefcode"))->setText(code.field(0, 0).asText());
+            protokoll->codePruefen();
+            protokoll->show();
+            QApplication::processEvents();
+            protokoll->grab().save(QDir(out).filePath(QStringLiteral("protokoll.png")));
+            JournalCheck::toPdf(protokoll->report(), QDir(out).filePath(QStringLiteral("protokoll.pdf")));
+            protokoll->hide();
+        }
         // The ticket preview as the station opens it, over the main window.
         QTimer::singleShot(1000, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {

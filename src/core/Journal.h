@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+class Query;
+
+// The weighing journal wiegeprotokoll: one entry for every change the programs make to a row of
+// wiegung, appended in the same transaction as the change. Each entry holds the row as it stands
+// after the change and the SHA-256 of the previous entry's hash and its own fields, so the entries
+// form a chain: a row or an entry changed afterwards no longer matches it. Checking the chain is
+// the journal module's part.
+namespace Journal {
+
+// The hash that the first entry follows.
+QString genesis();
+
+// The name entries carry: the logged-in user, "-" while user control is off.
+void setUser(const QString& user);
+QString user();
+
+// The row's text as the journal keeps it: every column that is not NULL, by name in ascending order,
+// with its storage type, so that the same stored row always gives the same text.
+QString rowText(const Query& row);
+
+// The same for many rows of one statement: the order of the columns is worked out once.
+class RowFormatter
+{
+public:
+    explicit RowFormatter(const QStringList& columnNames);
+    QString text(const Query& row) const;
+
+private:
+    QList<std::pair<QString, int>> m_order; // lower-case name, column
+};
+// The text of the wiegung row with that id; empty when there is none.
+QString rowText(Database& db, qint64 id);
+
+struct Entry
+{
+    qint64 id = 0;
+    QString zeit, benutzer, aktion;
+    qint64 wiegungId = 0;
+    QVariant wiegenummer;
+    QString zeile; // empty: the row was deleted
+    QString vorherigerHash, hash;
+};
+// The hash of an entry over its previous hash and its own fields, as lower-case hex.
+QString hashOf(const Entry& e);
+// SHA-256 of bytes (32 bytes, not hex).
+QByteArray sha256(const QByteArray& bytes);
+
+// Appends the entry for the wiegung row `id` as it stands now. Must run inside the transaction
+// that changed the row: when the entry cannot be written the change is rolled back with it.
+void recordRow(Database& db, const QString& action, qint64 id);
+// Appends the entry for a row that was deleted; the row's weigh number stays in the journal, its
+// other values do not.
+void recordDeleted(Database& db, const QString& action, qint64 id, const QVariant& number);
+// Entries for every row that has none yet (the rows there were before the journal). Returns their
+// count. Inside the caller's transaction.
+int adoptUnrecorded(Database& db, const QString& action);
+
+} // namespace Journal

@@ -1,0 +1,358 @@
+#include "JournalCheck.h"
+
+#include "Database.h"
+#include "DatabaseError.h"
+#include "Query.h"
+#include "SoftwareIdentity.h"
+
+#include <array>
+#include <optional>
+#include <cstring>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFont>
+#include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+#include <unordered_map>
+
+namespace JournalCheck {
+
+namespace {
+
+using Digest = std::array<char, 16>;
+
+Digest digest(const QString& text)
+{
+    const QByteArray h = Journal::sha256(text.toUtf8());
+    Digest d;
+    std::memcpy(d.data(), h.constData(), d.size());
+    return d;
+}
+
+struct LastEntry
+{
+    qint64 entryId = 0;
+    bool deleted = false;
+    bool seen = false;
+    Digest digest{};
+};
+
+// The columns of an entry, selected in this order.
+const char* const EntryColumns =
+    "select id, zeit, benutzer, aktion, wiegung_id, wiegenummer, zeile, vorheriger_hash, hash from wiegeprotokoll";
+
+Journal::Entry entryOf(const Query& q)
+{
+    const int r = q.currentRow();
+    auto v = [&](int c) { return q.field(r, c).value(); };
+    Journal::Entry e;
+    e.id = v(0).toLongLong();
+    e.zeit = v(1).toString();
+    e.benutzer = v(2).toString();
+    e.aktion = v(3).toString();
+    e.wiegungId = v(4).toLongLong();
+    e.wiegenummer = v(5);
+    e.zeile = v(6).toString();
+    e.vorherigerHash = v(7).toString();
+    e.hash = v(8).toString();
+    return e;
+}
+
+// "name=tvalue" lines into their values as shown to a person.
+QMap<QString, QString> fields(const QString& rowText)
+{
+    QMap<QString, QString> out;
+    for (const QString& line : rowText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        QString v = line.mid(eq + 2); // after the type letter
+        v.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        out.insert(line.left(eq), v);
+    }
+    return out;
+}
+
+QString shown(const QMap<QString, QString>& f)
+{
+    QStringList parts;
+    for (auto it = f.cbegin(); it != f.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value();
+    return parts.join(QStringLiteral("; "));
+}
+
+// The columns where two texts differ, stored against expected.
+std::pair<QString, QString> difference(const QString& storedText, const QString& expectedText)
+{
+    const QMap<QString, QString> s = fields(storedText), e = fields(expectedText);
+    QStringList names = s.keys() + e.keys();
+    names.removeDuplicates();
+    names.sort();
+    QStringList stored, expected;
+    for (const QString& n : names) {
+        const QString a = s.value(n, QStringLiteral("(leer)")), b = e.value(n, QStringLiteral("(leer)"));
+        if (a != b) {
+            stored << n + QLatin1Char('=') + a;
+            expected << n + QLatin1Char('=') + b;
+        }
+    }
+    return {stored.join(QStringLiteral("; ")), expected.join(QStringLiteral("; "))};
+}
+
+QString number(const QVariant& n)
+{
+    return n.isNull() ? QStringLiteral("(ohne)") : n.toString();
+}
+
+} // namespace
+
+QString Finding::text() const
+{
+    switch (kind) {
+    case Kind::LinkBroken:
+        return QStringLiteral("Eintrag %1 (Wiegenummer %2): die Verkettung ist unterbrochen, er folgt nicht auf den "
+                              "Eintrag davor.")
+            .arg(entryId)
+            .arg(number(weighNumber));
+    case Kind::EntryChanged:
+        return QStringLiteral("Eintrag %1 (Wiegenummer %2) wurde nachträglich verändert.")
+            .arg(entryId)
+            .arg(number(weighNumber));
+    case Kind::EntriesMissing:
+        return QStringLiteral("Vor Eintrag %1 fehlen Einträge (%2).").arg(entryId).arg(expected);
+    case Kind::RowChanged:
+        return QStringLiteral("Wiegenummer %1: die Wiegung wurde außerhalb der Programme verändert.")
+            .arg(number(weighNumber));
+    case Kind::RowAdded:
+        return QStringLiteral("Wiegenummer %1: die Wiegung wurde außerhalb der Programme hinzugefügt.")
+            .arg(number(weighNumber));
+    case Kind::RowDeleted:
+        return QStringLiteral("Wiegenummer %1: die Wiegung wurde außerhalb der Programme gelöscht.")
+            .arg(number(weighNumber));
+    }
+    return {};
+}
+
+QStringList Report::lines() const
+{
+    if (findings.isEmpty())
+        return {QStringLiteral("Keine Abweichungen: %1 Protokolleinträge und %2 Wiegungen geprüft.")
+                    .arg(entries)
+                    .arg(rows)};
+    QStringList out{QStringLiteral("%1 Abweichungen (%2 Protokolleinträge und %3 Wiegungen geprüft):")
+                        .arg(findings.size())
+                        .arg(entries)
+                        .arg(rows)};
+    for (const Finding& f : findings) {
+        out << QString() << f.text();
+        if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowAdded)
+            out << QStringLiteral("    gespeichert: ") + f.stored;
+        if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowDeleted)
+            out << QStringLiteral("    erwartet: ") + f.expected;
+    }
+    return out;
+}
+
+namespace {
+
+struct RowDigest
+{
+    qint64 id;
+    Digest digest;
+};
+
+// Every row of wiegung by id with the digest of its text, read over a connection of its own.
+void digestRows(Database& db, std::vector<RowDigest>& out)
+{
+    Query rows(db);
+    rows.setSql(QStringLiteral("select * from wiegung order by id"));
+    std::optional<Journal::RowFormatter> format;
+    int idColumn = -1;
+    rows.each([&](const Query& q) {
+        if (!format) {
+            format.emplace(q.columnNames());
+            idColumn = q.columnIndex(QStringLiteral("id"));
+        }
+        out.push_back({q.field(q.currentRow(), idColumn).asInt(), digest(format->text(q))});
+        return true;
+    });
+}
+
+// A row that did not match, looked at again: the row and its last entry read together, so that a
+// weighing stored by a station while the check ran is not taken for a change from outside.
+std::optional<Finding> recheck(Database& db, qint64 id)
+{
+    const QString text = Journal::rowText(db, id);
+    Query q(db);
+    q.setSql(QStringLiteral("select id, zeile from wiegeprotokoll where wiegung_id=? order by id desc limit 1"), {id});
+    q.open();
+    const bool recorded = q.hasCurrentRow() && !q.field(0, 1).value().toString().isEmpty();
+    const qint64 entryId = q.field(0, 0).asInt();
+    const QString expected = q.field(0, 1).value().toString();
+    if (text.isEmpty()) {
+        if (!recorded)
+            return std::nullopt;
+        return Finding{Finding::Kind::RowDeleted, entryId, fields(expected).value(QStringLiteral("wiegenummer")), {},
+                       shown(fields(expected))};
+    }
+    if (!recorded)
+        return Finding{Finding::Kind::RowAdded, 0, fields(text).value(QStringLiteral("wiegenummer")),
+                       shown(fields(text)), {}};
+    if (text == expected)
+        return std::nullopt;
+    const auto [s, e] = difference(text, expected);
+    return Finding{Finding::Kind::RowChanged, entryId, fields(text).value(QStringLiteral("wiegenummer")), s, e};
+}
+
+} // namespace
+
+Report run(Database& db)
+{
+    Report report;
+    std::unordered_map<qint64, LastEntry> last;
+
+    // The rows are read and digested beside the chain, over a second connection: the check takes
+    // half the time on a machine with two cores.
+    std::vector<RowDigest> rows;
+    std::exception_ptr failed;
+    std::thread rowReader([&] {
+        try {
+            Database other;
+            other.open(db.path(), false);
+            digestRows(other, rows);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+
+    // The chain, in the order it was written.
+    try {
+        Query entries(db);
+        entries.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" order by id"));
+        qint64 previousId = 0;
+        QString previousHash = Journal::genesis();
+        entries.each([&](const Query& q) {
+            const Journal::Entry e = entryOf(q);
+            ++report.entries;
+            if (e.id != previousId + 1) {
+                Finding f{Finding::Kind::EntriesMissing, e.id, e.wiegenummer, {}, {}};
+                f.expected = e.id - previousId - 1 == 1
+                                 ? QStringLiteral("Eintrag %1").arg(previousId + 1)
+                                 : QStringLiteral("Einträge %1 bis %2").arg(previousId + 1).arg(e.id - 1);
+                report.findings << f;
+            } else if (e.vorherigerHash != previousHash) {
+                report.findings << Finding{Finding::Kind::LinkBroken, e.id, e.wiegenummer, {}, {}};
+            }
+            if (Journal::hashOf(e) != e.hash)
+                report.findings << Finding{Finding::Kind::EntryChanged, e.id, e.wiegenummer, {}, {}};
+            LastEntry& l = last[e.wiegungId];
+            l.entryId = e.id;
+            l.deleted = e.zeile.isEmpty();
+            l.digest = l.deleted ? Digest{} : digest(e.zeile);
+            previousId = e.id;
+            previousHash = e.hash;
+            return true;
+        });
+    } catch (...) {
+        rowReader.join();
+        throw;
+    }
+    rowReader.join();
+    if (failed)
+        std::rethrow_exception(failed);
+
+    // Every row against the last entry that names it; what does not match is looked at again.
+    report.rows = qint64(rows.size());
+    std::vector<qint64> suspects;
+    for (const RowDigest& r : rows) {
+        const auto it = last.find(r.id);
+        if (it == last.end() || it->second.deleted) {
+            suspects.push_back(r.id);
+            continue;
+        }
+        it->second.seen = true;
+        if (it->second.digest != r.digest)
+            suspects.push_back(r.id);
+    }
+    for (const auto& [id, l] : last) {
+        if (!l.seen && !l.deleted)
+            suspects.push_back(id);
+    }
+    std::sort(suspects.begin(), suspects.end());
+    QList<Finding> rowFindings;
+    for (qint64 id : suspects) {
+        if (const std::optional<Finding> f = recheck(db, id))
+            rowFindings << *f;
+    }
+    // Changes first, then additions, then deletions, each by row.
+    for (Finding::Kind kind : {Finding::Kind::RowChanged, Finding::Kind::RowAdded, Finding::Kind::RowDeleted})
+        for (const Finding& f : rowFindings)
+            if (f.kind == kind)
+                report.findings << f;
+    return report;
+}
+
+CodeResult lookupCode(Database& db, const QString& code)
+{
+    CodeResult r;
+    const QString c = code.trimmed().toLower();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{10}$"));
+    if (!hex.match(c).hasMatch()) {
+        r.text = QStringLiteral("\"%1\" ist kein Prüfcode: er hat 10 Zeichen aus 0-9 und a-f.").arg(code.trimmed());
+        return r;
+    }
+    Query q(db);
+    q.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where substr(hash, 1, 10)=? order by id"), {c});
+    q.open();
+    for (int row = 0; row < q.rowCount(); ++row) {
+        q.seek(row);
+        const Journal::Entry e = entryOf(q);
+        // Only an entry that still gives its own hash confirms a ticket.
+        if (Journal::hashOf(e) != e.hash)
+            continue;
+        r.found = true;
+        r.entry = e;
+        r.text = QStringLiteral("Prüfcode %1 bestätigt: Wiegenummer %2, %3 am %4, Benutzer %5.")
+                     .arg(c, number(e.wiegenummer), e.aktion,
+                          QDateTime::fromString(e.zeit, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                          e.benutzer);
+        return r;
+    }
+    r.text = QStringLiteral("Prüfcode %1 abgelehnt: kein Eintrag des Wiegeprotokolls passt dazu.").arg(c);
+    return r;
+}
+
+void toPdf(const Report& report, const QString& path)
+{
+    QPdfWriter pdf(path);
+    pdf.setResolution(300);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                  QPageLayout::Millimeter));
+    pdf.setTitle(QStringLiteral("Prüfung des Wiegeprotokolls"));
+    pdf.setCreator(QStringLiteral("Pondamir"));
+    QTextDocument doc;
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSize(9);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    doc.setDefaultFont(f);
+    QString text = QStringLiteral("Prüfung des Wiegeprotokolls\n%1\n%2, SHA-256 %3\n\n")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                            QStringLiteral("Pondamir ") + SoftwareIdentity::version(), SoftwareIdentity::programHash());
+    text += report.lines().join(QLatin1Char('\n'));
+    doc.setPlainText(text);
+    // Without a page size of its own the document is laid out on the writer's pages at its font's size.
+    doc.print(&pdf);
+    if (!QFileInfo(path).exists())
+        throw std::runtime_error("PDF nicht geschrieben");
+}
+
+} // namespace JournalCheck

@@ -1,0 +1,456 @@
+#include "Companies.h"
+#include "Database.h"
+#include "DatabaseError.h"
+#include "Journal.h"
+#include "JournalCheck.h"
+#include "MessageLog.h"
+#include "Modal.h"
+#include "PhotoCapture.h"
+#include "Query.h"
+#include "SaveDialog.h"
+#include "SoftwareIdentity.h"
+#include "TAuswertung.h"
+#include "TAuswertungsdruck.h"
+#include "TestSupport.h"
+#include "TForm1.h"
+#include "TicketRenderer.h"
+#include "TodayLists.h"
+#include "TProtokoll.h"
+#include "WeighingRecorder.h"
+
+#include <atomic>
+#include <QCryptographicHash>
+#include <thread>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using Kind = JournalCheck::Finding::Kind;
+
+namespace {
+
+// A station database with a few weighings made the way the station makes them.
+struct Archive
+{
+    QTemporaryDir dir;
+    Database db;
+    QString path;
+
+    Archive()
+    {
+        path = dir.filePath(QStringLiteral("Data/daten.db"));
+        db.open(path, true);
+    }
+    qint64 scalar(const QString& sql, const QVariantList& v = {})
+    {
+        Query q(db);
+        q.setSql(sql, v);
+        q.open();
+        return q.field(0, 0).asInt();
+    }
+    QString text(const QString& sql, const QVariantList& v = {})
+    {
+        Query q(db);
+        q.setSql(sql, v);
+        q.open();
+        return q.field(0, 0).value().toString();
+    }
+    void exec(const QString& sql, const QVariantList& v = {}) { Query(db).setSql(sql, v).execute(); }
+    static WeighingRecorder::Inputs inputs(const char* weight, const char* alibi)
+    {
+        WeighingRecorder::Inputs in;
+        in.weight = QString::fromLatin1(weight);
+        in.alibi = QString::fromLatin1(alibi);
+        in.companyId = QStringLiteral("1");
+        in.productId = QStringLiteral("1");
+        in.vehicleId = QStringLiteral("1");
+        in.quickCompany = QStringLiteral("Kieswerk Huber");
+        in.tare = QStringLiteral("9800");
+        return in;
+    }
+    qint64 single(const char* weight = "24480", const char* alibi = "00000-000017")
+    {
+        return WeighingRecorder(db).storeSingle(inputs(weight, alibi));
+    }
+    QString code(qint64 number)
+    {
+        return text(QStringLiteral("select pruefcode from wiegung_gesamt where wiegenummer=?"), {number});
+    }
+    // What a tamperer with the key does first.
+    void dropGuards()
+    {
+        exec(QStringLiteral("drop trigger wiegeprotokoll_unveraendert"));
+        exec(QStringLiteral("drop trigger wiegeprotokoll_vollstaendig"));
+    }
+    QList<Kind> kinds(const JournalCheck::Report& r)
+    {
+        QList<Kind> out;
+        for (const auto& f : r.findings)
+            out << f.kind;
+        return out;
+    }
+};
+
+QFile::Permissions mode(const QString& file)
+{
+    return QFileInfo(file).permissions() &
+           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+            QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+            QFileDevice::ExeOther);
+}
+
+} // namespace
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Journal::setUser(QString()); }
+
+    void everyChangeAppendsOneEntryInItsTransaction()
+    {
+        Archive a;
+        Journal::setUser(QStringLiteral("meier"));
+        const qint64 single = a.single();
+        const qint64 first = WeighingRecorder(a.db).storeFirst(Archive::inputs("9800", "00000-000020"));
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll")), 2);
+        WeighingRecorder(a.db).storeSecond(Archive::inputs("31000", "00000-000021"),
+                                           {a.scalar(QStringLiteral("select id from wiegung where wiegenummer=?"),
+                                                     {first}),
+                                            first});
+        Query q(a.db);
+        q.setSql(QStringLiteral("select aktion, benutzer, wiegenummer, zeile from wiegeprotokoll order by id"));
+        q.open();
+        QCOMPARE(q.rowCount(), 3);
+        QCOMPARE(q.field(0, 0).asText(), QStringLiteral("Einzelwiegung"));
+        QCOMPARE(q.field(1, 0).asText(), QStringLiteral("Erstwiegung"));
+        QCOMPARE(q.field(2, 0).asText(), QStringLiteral("Zweitwiegung"));
+        QCOMPARE(q.field(0, 1).asText(), QStringLiteral("meier"));
+        QCOMPARE(q.field(0, 2).asInt(), single);
+        // The entry holds the row as stored after the change.
+        QVERIFY(q.field(2, 3).asText().contains(QStringLiteral("brutto=r31000")));
+        QVERIFY(q.field(2, 3).asText().contains(QStringLiteral("wiegeart=tZweitwiegung")));
+
+        // A deletion in today's list, under the user of the moment ("-" without user control).
+        Journal::setUser(QString());
+        TodayLists lists(a.db);
+        lists.open(TodayLists::EinzelwiegungHeute);
+        QVERIFY(lists.deleteCurrent(TodayLists::EinzelwiegungHeute));
+        q.setSql(QStringLiteral("select aktion, benutzer, wiegenummer, zeile from wiegeprotokoll order by id desc"));
+        q.open();
+        QCOMPARE(q.rowCount(), 4);
+        QCOMPARE(q.field(0, 0).asText(), QStringLiteral("Löschung Tagesliste"));
+        QCOMPARE(q.field(0, 1).asText(), QStringLiteral("-"));
+        QCOMPARE(q.field(0, 2).asInt(), single);
+        QCOMPARE(q.field(0, 3).asText(), QString());
+
+        // A journal that cannot be written stops the change with it.
+        a.exec(QStringLiteral("create trigger voll before insert on wiegeprotokoll begin select raise(abort,"
+                              " 'kein Platz'); end"));
+        const qint64 rows = a.scalar(QStringLiteral("select count(*) from wiegung"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, a.single());
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), rows);
+        lists.open(TodayLists::SummenwiegungHeute);
+        QVERIFY(lists.query(TodayLists::SummenwiegungHeute).hasCurrentRow());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, lists.deleteCurrent(TodayLists::SummenwiegungHeute));
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), rows);
+        a.exec(QStringLiteral("drop trigger voll"));
+        QVERIFY(JournalCheck::run(a.db).clean());
+    }
+
+    void erasuresInTheEvaluationAndOfACompany()
+    {
+        ScriptedPrompt prompt;
+        Archive a;
+        a.exec(QStringLiteral("insert into firmenstamm (Firmenname, Adresse, Kunde_Lieferant) values ('Huber Erika', 'Gartenweg 3'"
+                              ", 'K')"));
+        const qint64 company = a.db.lastInsertId();
+        WeighingRecorder::Inputs in = Archive::inputs("24480", "00000-000017");
+        in.companyId = QString::number(company);
+        in.quickCompany.clear();
+        const qint64 erika1 = WeighingRecorder(a.db).storeSingle(in);
+        const qint64 erika2 = WeighingRecorder(a.db).storeSingle(in);
+        const qint64 other = a.single();
+        QVERIFY(other > 0);
+
+        // The evaluation's "Wiegung löschen".
+        {
+            MessageLog log;
+            TAuswertungsdruck druck;
+            TAuswertung window(a.db, log, a.dir.filePath(QStringLiteral("Dokumentation")), druck, [](const QString&) {});
+            window.Button1Click();
+            auto* grid = window.findChild<QTableView*>(QStringLiteral("cxGrid1"));
+            QCOMPARE(grid->model()->rowCount(), 3);
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            prompt.answers = {true};
+            window.Wiegunglschen1Click();
+            QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), 2);
+        }
+        QCOMPARE(a.text(QStringLiteral("select aktion from wiegeprotokoll order by id desc limit 1")),
+                 QStringLiteral("Löschung Auswertung"));
+
+        // The erasure of a company: which weighings went, and nothing about the company.
+        const qint64 before = a.scalar(QStringLiteral("select count(*) from wiegeprotokoll"));
+        const qint64 remaining = a.scalar(QStringLiteral("select count(*) from wiegung where Firma_id=?"), {company});
+        Companies::erase(a.db, company, a.dir.filePath(QStringLiteral("Dokumentation")));
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll")), before + remaining);
+        Query q(a.db);
+        q.setSql(QStringLiteral("select aktion, wiegenummer, zeile from wiegeprotokoll where id>? order by id"),
+                 {before});
+        q.open();
+        for (int r = 0; r < q.rowCount(); ++r) {
+            QCOMPARE(q.field(r, 0).asText(), QStringLiteral("Löschung Firma (DSGVO)"));
+            QVERIFY(QList<qint64>({erika1, erika2}).contains(q.field(r, 1).asInt()));
+            QCOMPARE(q.field(r, 2).asText(), QString());
+        }
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll where zeile like '%Erika%' or zeile like"
+                                         " '%Gartenweg%'")),
+                 0);
+        QVERIFY(JournalCheck::run(a.db).clean());
+    }
+
+    void theCheckFindsWhatWasDoneOutsideThePrograms_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<QList<Kind>>("expected");
+        QTest::newRow("row changed with the sqlcipher CLI") << "cli" << QList<Kind>{Kind::RowChanged};
+        QTest::newRow("row deleted") << "delete from wiegung where wiegenummer=3" << QList<Kind>{Kind::RowDeleted};
+        QTest::newRow("row inserted") << "insert into wiegung (wiegenummer, wiegeart, netto) values (99, "
+                                         "'Einzelwiegung', 5)"
+                                      << QList<Kind>{Kind::RowAdded};
+        QTest::newRow("entry changed") << "update wiegeprotokoll set benutzer='jemand' where id=2"
+                                       << QList<Kind>{Kind::EntryChanged};
+        QTest::newRow("entry deleted") << "delete from wiegeprotokoll where id=2"
+                                       << QList<Kind>{Kind::EntriesMissing, Kind::RowAdded};
+        QTest::newRow("entry's row text changed with the row")
+            << "update wiegeprotokoll set zeile=replace(zeile, 'netto=r14680', 'netto=r1') where id=3;"
+               " update wiegung set netto=1 where wiegenummer=3"
+            << QList<Kind>{Kind::EntryChanged};
+    }
+
+    void theCheckFindsWhatWasDoneOutsideThePrograms()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QList<Kind>, expected);
+        Archive a;
+        for (int i = 0; i < 5; ++i)
+            a.single();
+        QVERIFY(JournalCheck::run(a.db).clean());
+        if (tamper == QLatin1String("cli")) {
+            QProcess cli;
+            cli.start(QStringLiteral("sqlcipher"), {a.path});
+            QVERIFY(cli.waitForStarted());
+            cli.write(QStringLiteral("PRAGMA key='%1';\nupdate wiegung set netto=netto-1000 where wiegenummer=3;\n")
+                          .arg(QString::fromLatin1(Database::Key))
+                          .toUtf8());
+            cli.closeWriteChannel();
+            QVERIFY(cli.waitForFinished(30000));
+            QCOMPARE(cli.exitCode(), 0);
+            QCOMPARE(a.scalar(QStringLiteral("select netto from wiegung where wiegenummer=3")), 13680);
+        } else {
+            a.dropGuards();
+            a.db.exec(tamper);
+        }
+        const JournalCheck::Report r = JournalCheck::run(a.db);
+        QCOMPARE(a.kinds(r), expected);
+        const QString text = r.lines().join(QLatin1Char('\n'));
+        if (tamper == QLatin1String("cli")) {
+            QVERIFY2(text.contains(QStringLiteral("Wiegenummer 3: die Wiegung wurde außerhalb der Programme verändert.")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("gespeichert: netto=13680")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("erwartet: netto=14680")), qPrintable(text));
+        }
+    }
+
+    void aChainRecomputedByHandNoLongerMatchesThePrintedCodes()
+    {
+        Archive a;
+        for (int i = 0; i < 5; ++i)
+            a.single();
+        // The codes as the tickets printed them.
+        QStringList printed;
+        for (qint64 n = 1; n <= 5; ++n) {
+            const TicketPage page = TicketRenderer::build(a.db, QString::number(n), a.dir.path());
+            QString code;
+            for (const TicketPage::Text& t : page.texts)
+                if (t.text == a.code(n))
+                    code = t.text;
+            QCOMPARE(code.size(), 10);
+            printed << code;
+            QVERIFY(JournalCheck::lookupCode(a.db, code).found);
+        }
+        QVERIFY(JournalCheck::lookupCode(a.db, printed[1]).text.contains(QStringLiteral("Wiegenummer 2")));
+
+        // Weighing 3 lowered and the chain rewritten from its entry on, by someone with the key.
+        a.dropGuards();
+        a.exec(QStringLiteral("update wiegung set netto=1 where wiegenummer=3"));
+        Query q(a.db);
+        q.setSql(QStringLiteral("select * from wiegeprotokoll order by id"));
+        q.open();
+        QString previous = Journal::genesis();
+        for (int r = 0; r < q.rowCount(); ++r) {
+            q.seek(r);
+            Journal::Entry e;
+            e.id = q.field(QStringLiteral("id")).asInt();
+            e.zeit = q.field(QStringLiteral("zeit")).value().toString();
+            e.benutzer = q.field(QStringLiteral("benutzer")).value().toString();
+            e.aktion = q.field(QStringLiteral("aktion")).value().toString();
+            e.wiegungId = q.field(QStringLiteral("wiegung_id")).asInt();
+            e.wiegenummer = q.field(QStringLiteral("wiegenummer")).value();
+            e.zeile = e.wiegenummer.toLongLong() == 3 ? Journal::rowText(a.db, e.wiegungId)
+                                                      : q.field(QStringLiteral("zeile")).value().toString();
+            e.vorherigerHash = previous;
+            e.hash = Journal::hashOf(e);
+            a.exec(QStringLiteral("update wiegeprotokoll set zeile=?, vorheriger_hash=?, hash=? where id=?"),
+                   {e.zeile, e.vorherigerHash, e.hash, e.id});
+            previous = e.hash;
+        }
+        // The database agrees with itself now ...
+        QVERIFY(JournalCheck::run(a.db).clean());
+        // ... but not with the paper: from weighing 3 on the printed codes are rejected.
+        for (int i = 0; i < 5; ++i) {
+            const JournalCheck::CodeResult c = JournalCheck::lookupCode(a.db, printed[i]);
+            QCOMPARE(c.found, i < 2);
+            if (i >= 2)
+                QVERIFY(c.text.contains(QStringLiteral("abgelehnt")));
+        }
+        QVERIFY(!JournalCheck::lookupCode(a.db, QStringLiteral("xyz")).found);
+    }
+
+    void aCleanArchiveOf100000WeighingsChecksClean()
+    {
+        Archive a;
+        {
+            Database::Transaction tx(a.db);
+            a.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                                  " insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto,"
+                                  " brutto_alibi, ein_oder_aus) select i, 'Einzelwiegung', '2025-01-01 08:00:00', 1,"
+                                  " 20000 + i % 977, 9800, 10200 + i % 977, 'A-' || i, 'A' from n"));
+            QCOMPARE(Journal::adoptUnrecorded(a.db, QStringLiteral("Übernahme")), 100000);
+            tx.commit();
+        }
+        const JournalCheck::Report r = JournalCheck::run(a.db);
+        QCOMPARE(r.entries, 100000);
+        QCOMPARE(r.rows, 100000);
+        QVERIFY(r.clean());
+        QCOMPARE(r.lines(),
+                 QStringList{"Keine Abweichungen: 100000 Protokolleinträge und 100000 Wiegungen geprüft."});
+    }
+
+    void aStationStoringWhileTheCheckRunsIsNoFinding()
+    {
+        Archive a;
+        for (int i = 0; i < 20; ++i)
+            a.single();
+        std::atomic<bool> done{false};
+        std::thread station([&] {
+            Database other;
+            other.open(a.path, false);
+            for (int i = 0; i < 150; ++i) {
+                WeighingRecorder(other).storeSingle(Archive::inputs("24480", "00000-000017"));
+                if (i % 3 == 0) { // and a deletion now and then, as from today's list
+                    Database::Transaction tx(other);
+                    Query q(other);
+                    q.setSql(QStringLiteral("select id, wiegenummer from wiegung order by id limit 1"));
+                    q.open();
+                    const qint64 id = q.field(0, 0).asInt();
+                    const QVariant number = q.field(0, 1).value();
+                    q.setSql(QStringLiteral("delete from wiegung where id=?"), {id}).execute();
+                    Journal::recordDeleted(other, QStringLiteral("Löschung Tagesliste"), id, number);
+                    tx.commit();
+                }
+            }
+            done = true;
+        });
+        int checks = 0;
+        while (!done || checks == 0) {
+            const JournalCheck::Report r = JournalCheck::run(a.db);
+            QVERIFY2(r.clean(), qPrintable(r.lines().join(QLatin1Char('\n'))));
+            ++checks;
+        }
+        station.join();
+        QVERIFY(JournalCheck::run(a.db).clean());
+        QVERIFY(checks > 1);
+    }
+
+    void filesAreTheOwnersOnly()
+    {
+        Archive a;
+        a.single(); // the write-ahead log exists now
+        const QFile::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString f = a.path + QLatin1String(suffix);
+            if (QFileInfo::exists(f))
+                QVERIFY2(mode(f) == ownerOnly, qPrintable(f));
+        }
+        QVERIFY(QFileInfo::exists(a.path + QStringLiteral("-wal")));
+        // A file of an older version, readable by all, is tightened when it is opened.
+        a.db.close();
+        QFile::setPermissions(a.path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        a.db.open(a.path, false);
+        QCOMPARE(mode(a.path), ownerOnly);
+
+        PhotoCapture::setGrabber([](const QRect& r) {
+            QImage img(r.size(), QImage::Format_RGB32);
+            img.fill(Qt::gray);
+            return img;
+        });
+        const QString photos = a.dir.filePath(QStringLiteral("Dokumentation"));
+        QVERIFY(PhotoCapture::take({{QRect(0, 0, 8, 8), QDir(photos).filePath(QStringLiteral("7_1.bmp"))}}, photos)
+                    .isEmpty());
+        PhotoCapture::setGrabber(nullptr);
+        QCOMPARE(mode(QDir(photos).filePath(QStringLiteral("7_1.bmp"))), ownerOnly);
+    }
+
+    void theStationChecksAndIdentifiesItself()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        TForm1 f(st.path());
+        Archive::inputs("1", "2"); // nothing stored yet
+        {
+            WeighingRecorder::Inputs in = Archive::inputs("24480", "00000-000017");
+            WeighingRecorder(f.database()).storeSingle(in);
+        }
+        QFile self(QCoreApplication::applicationFilePath());
+        QVERIFY(self.open(QIODevice::ReadOnly));
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(self.readAll(), QCryptographicHash::Sha256).toHex());
+        QCOMPARE(SoftwareIdentity::programHash(), hash);
+        QVERIFY(f.findChild<QLabel*>(QStringLiteral("softwarekennung"))->text().contains(hash));
+
+        auto* dialog = f.findChild<TProtokoll*>(QStringLiteral("protokoll"));
+        QString shown;
+        Modal::setHook([&](QDialog* d) {
+            shown = d->findChild<QPlainTextEdit*>(QStringLiteral("protokollbericht"))->toPlainText();
+            auto* code = d->findChild<QLineEdit*>(QStringLiteral("pruefcode"));
+            Query q(f.database());
+            q.setSql(QStringLiteral("select pruefcode from wiegung_gesamt"));
+            q.open();
+            code->setText(q.field(0, 0).asText().toUpper());
+            d->findChild<QPushButton*>(QStringLiteral("code_pruefen"))->click();
+            // The report as PDF, to print.
+            SaveDialog::setHook([&](const QString&) { return st.dir.filePath(QStringLiteral("pruefung.pdf")); });
+            d->findChild<QPushButton*>(QStringLiteral("als_pdf"))->click();
+            SaveDialog::setHook(nullptr);
+        });
+        f.findChild<QPushButton*>(QStringLiteral("protokoll_pruefen"))->click();
+        Modal::setHook(nullptr);
+        QCOMPARE(shown, QStringLiteral("Keine Abweichungen: 1 Protokolleinträge und 1 Wiegungen geprüft."));
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {st.dir.filePath(QStringLiteral("pruefung.pdf")), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString pdf = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(pdf.contains(QStringLiteral("Keine Abweichungen")), qPrintable(pdf));
+        QVERIFY(pdf.contains(hash.left(32)));
+        QCOMPARE(prompt.messages, QStringList());
+    }
+};
+
+QTEST_MAIN(JournalTest)
+#include "tst_journal.moc"

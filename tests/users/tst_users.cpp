@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Journal.h"
 #include "Login.h"
 #include "Modal.h"
 #include "PasswordHash.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <QLocale>
 #include <openssl/evp.h>
 #include <QDateTime>
+#include <QLocale>
 
 namespace Journal {
 
@@ -168,6 +168,21 @@ void recordDeleted(Database& db, const QString& action, qint64 id, const QVarian
     e.wiegenummer = number;
     Last previous = last(db);
     append(db, e, previous);
+}
+
+bool deleteRow(Database& db, const QString& action, qint64 id)
+{
+    Database::Transaction tx(db);
+    Query q(db);
+    q.setSql(QStringLiteral("select wiegenummer from wiegung where id=?"), {id});
+    q.open();
+    if (!q.hasCurrentRow())
+        return false;
+    const QVariant number = q.field(0, 0).value();
+    q.setSql(QStringLiteral("Delete from Wiegung where id=?"), {id}).execute();
+    recordDeleted(db, action, id, number);
+    tx.commit();
+    return true;
 }
 
 int adoptUnrecorded(Database& db, const QString& action)

@@ -59,6 +59,9 @@ void recordRow(Database& db, const QString& action, qint64 id);
 // Appends the entry for a row that was deleted; the row's weigh number stays in the journal, its
 // other values do not.
 void recordDeleted(Database& db, const QString& action, qint64 id, const QVariant& number);
+// Deletes the wiegung row `id` and appends its entry, in a transaction of its own. False when the
+// row is gone already.
+bool deleteRow(Database& db, const QString& action, qint64 id);
 // Entries for every row that has none yet (the rows there were before the journal). Returns their
 // count. Inside the caller's transaction.
 int adoptUnrecorded(Database& db, const QString& action);

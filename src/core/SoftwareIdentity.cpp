@@ -1,8 +1,8 @@
 #include "SoftwareIdentity.h"
 
-#include <QCoreApplication>
 #include <memory>
 #include <openssl/evp.h>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace SoftwareIdentity {

@@ -42,8 +42,8 @@ void TextElement::setText(const TicketPage::Text& text)
     probe.setDotsPerMeterY(qRound(96 / 0.0254));
     QPainter p(&probe);
     p.setFont(TicketRenderer::fontFor(m_text, &probe));
-    const QRectF box = p.boundingRect(QRectF(0, 0, 4000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                                      m_text.text);
+    const QRectF box =
+        p.boundingRect(QRectF(0, 0, 4000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_text.text);
     resize(qMax(1, qCeil(box.width())), qMax(1, qCeil(box.height())));
     setAccessibleDescription(m_text.text);
     update();

@@ -165,8 +165,8 @@ void TForm1::buildWindow()
     // Enter in a panel's field applies it.
     for (QLineEdit* e : m_textPanel->findChildren<QLineEdit*>())
         connect(e, &QLineEdit::returnPressed, m_textPanel->uebernehmen, &QPushButton::click);
-    for (QLineEdit* e : {m_picturePanel->bildx, m_picturePanel->bildy, m_picturePanel->bildbreite,
-                         m_picturePanel->bildhoehe})
+    for (QLineEdit* e :
+         {m_picturePanel->bildx, m_picturePanel->bildy, m_picturePanel->bildbreite, m_picturePanel->bildhoehe})
         connect(e, &QLineEdit::returnPressed, m_picturePanel->uebernehmen, &QPushButton::click);
     for (QLineEdit* e : m_shapePanel->findChildren<QLineEdit*>())
         connect(e, &QLineEdit::returnPressed, m_shapePanel->uebernehmen, &QPushButton::click);
@@ -212,7 +212,8 @@ void TForm1::buildTools(QWidget* sheet)
         b->setText(QString::fromUtf8(tools[i].first));
         b->setToolTip(QStringLiteral("Neues Element: %1").arg(QString::fromUtf8(tools[i].first)));
         b->setGeometry(16, 168 + i * 32, 121, 28);
-        connect(b, &QToolButton::clicked, this, [this, tool = QString::fromLatin1(tools[i].second)] { chooseTool(tool); });
+        connect(b, &QToolButton::clicked, this,
+                [this, tool = QString::fromLatin1(tools[i].second)] { chooseTool(tool); });
     }
     auto* preview = new QPushButton(QStringLiteral("Vorschau"), sheet);
     preview->setObjectName(QStringLiteral("vorschau"));
@@ -346,18 +347,8 @@ void TForm1::wire(Element* e)
 
 Element* TForm1::addText(const QString& name, const LayoutTables::Text& row)
 {
-    TicketPage::Text t;
-    t.text = row.anzeigetext;
-    t.family = row.schriftart;
-    t.pointSize = row.schriftgroesse;
-    t.color = ColorText::parse(row.farbe);
-    const FontStyle style = FontStyle::parse(row.schriftschnitt);
-    t.bold = style.bold;
-    t.italic = style.italic;
-    t.underline = style.underline;
-    t.strikeOut = style.strikeOut;
     auto* e = new TextElement(name, !row.isFreeText(), m_sheet);
-    e->setText(t);
+    e->setText(TicketRenderer::textOf(row));
     e->move(row.x, row.y);
     e->show();
     wire(e);
@@ -534,8 +525,8 @@ bool TForm1::integers(const std::initializer_list<std::pair<QLineEdit*, const ch
         bool ok = false;
         const int v = edit->text().trimmed().toInt(&ok);
         if (!ok) {
-            Prompt::instance().message(
-                QStringLiteral("\"%1\" muss eine ganze Zahl sein; es wurde nichts geändert.").arg(QString::fromUtf8(label)));
+            Prompt::instance().message(QStringLiteral("\"%1\" muss eine ganze Zahl sein; es wurde nichts geändert.")
+                                           .arg(QString::fromUtf8(label)));
             return false;
         }
         values << v;
@@ -598,9 +589,9 @@ void TForm1::Button2Click()
         return;
     PicturePanel& panel = *m_picturePanel;
     QList<int> v;
-    if (!integers({{panel.bildx, "Links"}, {panel.bildy, "Oben"}, {panel.bildbreite, "Breite"},
-                   {panel.bildhoehe, "Höhe"}},
-                  v))
+    if (!integers(
+            {{panel.bildx, "Links"}, {panel.bildy, "Oben"}, {panel.bildbreite, "Breite"}, {panel.bildhoehe, "Höhe"}},
+            v))
         return;
     const bool webcam = panel.webcamauswahl->isVisible() || panel.bilddatei->isHidden();
     QImage image(LayoutTables::picturePath(m_db, panel.bilddatei->text()));
@@ -644,7 +635,9 @@ void TForm1::BitBtn1Click()
         return;
     ShapePanel& panel = *m_shapePanel;
     QList<int> v;
-    if (!integers({{panel.shapex, "Links"}, {panel.shapey, "Oben"}, {panel.shapebreite, "Breite"},
+    if (!integers({{panel.shapex, "Links"},
+                   {panel.shapey, "Oben"},
+                   {panel.shapebreite, "Breite"},
                    {panel.shapehoehe, "Höhe"}},
                   v))
         return;

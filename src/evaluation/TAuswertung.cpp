@@ -4,9 +4,9 @@
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
 #include "Icons.h"
+#include "Journal.h"
 #include "MessageLog.h"
 #include "Prompt.h"
-#include "Journal.h"
 #include "Query.h"
 #include "SaveDialog.h"
 #include "SpreadsheetExport.h"
@@ -358,17 +358,7 @@ void TAuswertung::Wiegunglschen1Click()
     if (!Prompt::instance().confirm(QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?")))
         return;
     // Only the row: its photos stay on disk. The journal keeps that it was deleted, and by whom.
-    const qint64 id = m_result.row(r).id;
-    Database::Transaction tx(m_db);
-    Query q(m_db);
-    q.setSql(QStringLiteral("select wiegenummer from wiegung where id=?"), {id});
-    q.open();
-    if (q.hasCurrentRow()) {
-        const QVariant number = q.field(0, 0).value();
-        q.setSql(QStringLiteral("Delete from Wiegung where id=?"), {id}).execute();
-        Journal::recordDeleted(m_db, QStringLiteral("Löschung Auswertung"), id, number);
-    }
-    tx.commit();
+    Journal::deleteRow(m_db, QStringLiteral("Löschung Auswertung"), m_result.row(r).id);
     m_result.rerun();
     showSums();
     if (m_result.rowCount() > 0)
@@ -380,8 +370,8 @@ void TAuswertung::SpeedButton6Click()
     m_druck.preview(m_result, this);
 }
 
-void TAuswertung::exportFile(const QString& file,
-                             const std::function<bool(const QString&, QString&, const std::function<bool(qint64)>&)>& write)
+void TAuswertung::exportFile(
+    const QString& file, const std::function<bool(const QString&, QString&, const std::function<bool(qint64)>&)>& write)
 {
     QProgressDialog progress(QStringLiteral("Export von %1 Wiegungen ...").arg(m_result.sums().rows),
                              QStringLiteral("Abbrechen"), 0, int(qMin<qint64>(m_result.sums().rows, INT_MAX)), this);

@@ -6,8 +6,8 @@
 #include "SoftwareIdentity.h"
 
 #include <array>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,8 +20,8 @@
 #include <QTextDocument>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 namespace JournalCheck {
 
@@ -200,12 +200,15 @@ std::optional<Finding> recheck(Database& db, qint64 id)
     if (text.isEmpty()) {
         if (!recorded)
             return std::nullopt;
-        return Finding{Finding::Kind::RowDeleted, entryId, fields(expected).value(QStringLiteral("wiegenummer")), {},
+        return Finding{Finding::Kind::RowDeleted,
+                       entryId,
+                       fields(expected).value(QStringLiteral("wiegenummer")),
+                       {},
                        shown(fields(expected))};
     }
     if (!recorded)
-        return Finding{Finding::Kind::RowAdded, 0, fields(text).value(QStringLiteral("wiegenummer")),
-                       shown(fields(text)), {}};
+        return Finding{
+            Finding::Kind::RowAdded, 0, fields(text).value(QStringLiteral("wiegenummer")), shown(fields(text)), {}};
     if (text == expected)
         return std::nullopt;
     const auto [s, e] = difference(text, expected);

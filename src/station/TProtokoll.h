@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
-
 #include "JournalCheck.h"
+
+#include <QDialog>
 
 class Database;
 class QLabel;

@@ -54,8 +54,7 @@ void LayoutEditor::insertText(const QString& layout, const QString& name, int x,
         .setSql(QStringLiteral("Insert into ausdrucke_fixtexte (ausdruckart,bezeichnung,anzeigetext,schriftart,farbe,x,"
                                "y,schriftgroesse,schriftschnitt,feldart) values(?,?,?,'Calibri','clblack',?,?,11,"
                                "'0000',?)"),
-                {layout, name,
-                 dataField ? QStringLiteral("undeffinierte Datenpool") : QStringLiteral("Fixtext"), x, y,
+                {layout, name, dataField ? QStringLiteral("undeffinierte Datenpool") : QStringLiteral("Fixtext"), x, y,
                  dataField ? QStringLiteral("Datenpool") : QStringLiteral("Freitext")})
         .execute();
 }
@@ -117,8 +116,9 @@ void LayoutEditor::updateShape(const QString& layout, const QString& name, int x
 bool LayoutEditor::erase(const char* table, const QString& layout, const QString& name)
 {
     Query(m_db)
-        .setSql(QStringLiteral("delete from %1 where (bezeichnung=?) and (ausdruckart=?)").arg(QString::fromLatin1(table)),
-                {name, layout})
+        .setSql(
+            QStringLiteral("delete from %1 where (bezeichnung=?) and (ausdruckart=?)").arg(QString::fromLatin1(table)),
+            {name, layout})
         .execute();
     return m_db.changes() > 0;
 }

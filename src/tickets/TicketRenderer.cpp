@@ -56,6 +56,21 @@ QRectF drawText(QPainter& painter, const TicketPage::Text& t, const QPointF& at)
     return box;
 }
 
+TicketPage::Text textOf(const LayoutTables::Text& row)
+{
+    TicketPage::Text t;
+    t.text = row.anzeigetext;
+    t.family = row.schriftart;
+    t.pointSize = row.schriftgroesse;
+    t.color = ColorText::parse(row.farbe);
+    const FontStyle style = FontStyle::parse(row.schriftschnitt);
+    t.bold = style.bold;
+    t.italic = style.italic;
+    t.underline = style.underline;
+    t.strikeOut = style.strikeOut;
+    return t;
+}
+
 TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
                       const std::function<std::optional<QString>(const QString& column)>& value,
                       const std::function<QImage(int camera)>& photo)
@@ -64,28 +79,23 @@ TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
     page.kind = layout.name;
     const QPointF origin(layout.xbeginn, layout.ybeginn);
     for (const LayoutTables::Text& row : layout.texts) {
-        TicketPage::Text t;
+        TicketPage::Text t = textOf(row);
         t.pos = QPointF(row.x, row.y) - origin;
-        t.family = row.schriftart;
-        t.pointSize = row.schriftgroesse;
-        t.color = ColorText::parse(row.farbe);
-        const FontStyle style = FontStyle::parse(row.schriftschnitt);
-        t.bold = style.bold;
-        t.italic = style.italic;
-        t.underline = style.underline;
-        t.strikeOut = style.strikeOut;
-        if (row.isFreeText()) {
-            t.text = row.anzeigetext;
-        } else if (const auto source = LayoutTables::fieldSource(db, row.anzeigetext);
-                   source && source->tabelle == QLatin1String("wiegung_gesamt")) {
-            const std::optional<QString> v = value(source->spalte);
-            if (!v)
-                throw TicketError(
-                    QStringLiteral("Das Feld \"%1\" gibt es in wiegung_gesamt nicht.").arg(source->spalte));
-            t.text = *v;
-        } else if (source && source->tabelle == QLatin1String("programm") &&
-                   source->spalte.compare(QLatin1String("softwarekennung"), Qt::CaseInsensitive) == 0) {
-            t.text = SoftwareIdentity::ticketText();
+        // A data field shows its weighing's value (or the program's identification); its row's text
+        // is only the field's name.
+        if (!row.isFreeText()) {
+            t.text.clear();
+            const auto source = LayoutTables::fieldSource(db, row.anzeigetext);
+            if (source && source->tabelle == QLatin1String("wiegung_gesamt")) {
+                const std::optional<QString> v = value(source->spalte);
+                if (!v)
+                    throw TicketError(
+                        QStringLiteral("Das Feld \"%1\" gibt es in wiegung_gesamt nicht.").arg(source->spalte));
+                t.text = *v;
+            } else if (source && source->tabelle == QLatin1String("programm") &&
+                       source->spalte.compare(QLatin1String("softwarekennung"), Qt::CaseInsensitive) == 0) {
+                t.text = SoftwareIdentity::ticketText();
+            }
         }
         page.texts << t;
     }

@@ -17,7 +17,8 @@ class QPainter;
 class QPaintDevice;
 namespace LayoutTables {
 struct Layout;
-}
+struct Text;
+} // namespace LayoutTables
 class QPagedPaintDevice;
 
 // One weigh ticket, built from the layout of the weighing's kind: texts with their fonts and the
@@ -70,6 +71,9 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
 TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
                       const std::function<std::optional<QString>(const QString& column)>& value,
                       const std::function<QImage(int camera)>& photo);
+// A text row's font, colour and text as drawn (position not set); throws TicketError for a colour
+// that cannot be read.
+TicketPage::Text textOf(const LayoutTables::Text& row);
 // A layout filled with sample values and a placeholder for every photo, as the designer previews it.
 TicketPage sample(Database& db, const QString& layoutName, const QString& placeholderPhoto);
 

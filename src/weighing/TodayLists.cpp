@@ -63,17 +63,8 @@ bool TodayLists::deleteCurrent(List list)
 {
     if (!m_queries[list]->hasCurrentRow())
         return false;
-    const qint64 id = m_queries[list]->field(QStringLiteral("id")).asInt();
-    Database::Transaction tx(m_db);
-    Query q(m_db);
-    q.setSql(QStringLiteral("select wiegenummer from wiegung where id=?"), {id});
-    q.open();
-    if (q.hasCurrentRow()) {
-        const QVariant number = q.field(0, 0).value();
-        q.setSql(QStringLiteral("Delete from Wiegung where id=?"), {id}).execute();
-        Journal::recordDeleted(m_db, QStringLiteral("Löschung Tagesliste"), id, number);
-    }
-    tx.commit();
+    Journal::deleteRow(m_db, QStringLiteral("Löschung Tagesliste"),
+                       m_queries[list]->field(QStringLiteral("id")).asInt());
     open(list);
     return true;
 }

@@ -3,8 +3,8 @@
 #include "LayoutTables.h"
 #include "Panels.h"
 #include "Query.h"
-#include "TForm1.h"
 #include "TestSupport.h"
+#include "TForm1.h"
 #include "TicketRenderer.h"
 
 #include <memory>
@@ -224,7 +224,8 @@ private Q_SLOTS:
         QCOMPARE(form->layoutName(), layouts.first());
         QCOMPARE(get<QLineEdit>(*form, "DBEdit1")->text(), layouts.first());
         QCOMPARE(st.value(QStringLiteral("select count(*) from aenderungen")).toInt(), 1); // only the row that differed
-        QCOMPARE(st.value(QStringLiteral("select count(*) from ausdrucke where xbeginn<>200 or ybeginn<>48")).toInt(), 0);
+        QCOMPARE(st.value(QStringLiteral("select count(*) from ausdrucke where xbeginn<>200 or ybeginn<>48")).toInt(),
+                 0);
         for (int i = 0; i < layouts.size(); ++i) {
             form->chooseLayout(i);
             QCOMPARE(form->layoutName(), layouts[i]);
@@ -370,7 +371,8 @@ private Q_SLOTS:
                                 " ausdrucke_bilder order by id"));
         q.open();
         QCOMPARE(q.rowCount(), 2);
-        QCOMPARE(q.field(0, 0).asText() + q.field(0, 1).asText() + q.field(0, 2).asText(), QStringLiteral("Bild460058"));
+        QCOMPARE(q.field(0, 0).asText() + q.field(0, 1).asText() + q.field(0, 2).asText(),
+                 QStringLiteral("Bild460058"));
         QCOMPARE(q.field(0, 3).asText(), file("kamera.jpg"));
         QCOMPARE(q.field(1, 3).asText(), file("dbimage.jpg"));
         QCOMPARE(q.field(0, 4).asInt() * 1000 + q.field(0, 5).asInt(), 57137);
@@ -441,8 +443,9 @@ private Q_SLOTS:
         get<QLineEdit>(*form, "neuertextwert")->setText(typed);
         get<QComboBox>(*form, "groesse")->setCurrentText(QStringLiteral("14"));
         get<QPushButton>(*form, "Button1")->click();
-        QCOMPARE(st.value(QStringLiteral("select anzeigetext || '|' || schriftgroesse from ausdrucke_fixtexte")).toString(),
-                 typed + QStringLiteral("|14"));
+        QCOMPARE(
+            st.value(QStringLiteral("select anzeigetext || '|' || schriftgroesse from ausdrucke_fixtexte")).toString(),
+            typed + QStringLiteral("|14"));
         QCOMPARE(static_cast<Designer::TextElement*>(t)->text().text, typed);
 
         // A field that does not hold an integer changes nothing, on screen or in the table.
@@ -619,8 +622,8 @@ private Q_SLOTS:
         QCOMPARE(get<QComboBox>(*form, "DBLookupComboBox1")->currentText(), QStringLiteral("Erst 'neu'"));
 
         // A name another layout has (in any letter case) is refused, and nothing changes.
-        const QString second = st.value(QStringLiteral("select Bezeichnung from ausdrucke order by ID limit 1 offset 1"))
-                                   .toString();
+        const QString second =
+            st.value(QStringLiteral("select Bezeichnung from ausdrucke order by ID limit 1 offset 1")).toString();
         name->setText(second.toUpper());
         Q_EMIT name->editingFinished();
         QCOMPARE(st.prompt.messages.size(), 1);

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <QCryptographicHash>
-#include <thread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +27,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <thread>
 
 using Kind = JournalCheck::Finding::Kind;
 
@@ -97,10 +97,9 @@ struct Archive
 
 QFile::Permissions mode(const QString& file)
 {
-    return QFileInfo(file).permissions() &
-           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-            QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-            QFileDevice::ExeOther);
+    return QFileInfo(file).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
 } // namespace
@@ -119,10 +118,9 @@ private Q_SLOTS:
         const qint64 single = a.single();
         const qint64 first = WeighingRecorder(a.db).storeFirst(Archive::inputs("9800", "00000-000020"));
         QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll")), 2);
-        WeighingRecorder(a.db).storeSecond(Archive::inputs("31000", "00000-000021"),
-                                           {a.scalar(QStringLiteral("select id from wiegung where wiegenummer=?"),
-                                                     {first}),
-                                            first});
+        WeighingRecorder(a.db).storeSecond(
+            Archive::inputs("31000", "00000-000021"),
+            {a.scalar(QStringLiteral("select id from wiegung where wiegenummer=?"), {first}), first});
         Query q(a.db);
         q.setSql(QStringLiteral("select aktion, benutzer, wiegenummer, zeile from wiegeprotokoll order by id"));
         q.open();
@@ -167,8 +165,9 @@ private Q_SLOTS:
     {
         ScriptedPrompt prompt;
         Archive a;
-        a.exec(QStringLiteral("insert into firmenstamm (Firmenname, Adresse, Kunde_Lieferant) values ('Huber Erika', 'Gartenweg 3'"
-                              ", 'K')"));
+        a.exec(QStringLiteral(
+            "insert into firmenstamm (Firmenname, Adresse, Kunde_Lieferant) values ('Huber Erika', 'Gartenweg 3'"
+            ", 'K')"));
         const qint64 company = a.db.lastInsertId();
         WeighingRecorder::Inputs in = Archive::inputs("24480", "00000-000017");
         in.companyId = QString::number(company);
@@ -182,7 +181,8 @@ private Q_SLOTS:
         {
             MessageLog log;
             TAuswertungsdruck druck;
-            TAuswertung window(a.db, log, a.dir.filePath(QStringLiteral("Dokumentation")), druck, [](const QString&) {});
+            TAuswertung window(a.db, log, a.dir.filePath(QStringLiteral("Dokumentation")), druck,
+                               [](const QString&) {});
             window.Button1Click();
             auto* grid = window.findChild<QTableView*>(QStringLiteral("cxGrid1"));
             QCOMPARE(grid->model()->rowCount(), 3);
@@ -260,8 +260,9 @@ private Q_SLOTS:
         QCOMPARE(a.kinds(r), expected);
         const QString text = r.lines().join(QLatin1Char('\n'));
         if (tamper == QLatin1String("cli")) {
-            QVERIFY2(text.contains(QStringLiteral("Wiegenummer 3: die Wiegung wurde außerhalb der Programme verändert.")),
-                     qPrintable(text));
+            QVERIFY2(
+                text.contains(QStringLiteral("Wiegenummer 3: die Wiegung wurde außerhalb der Programme verändert.")),
+                qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("gespeichert: netto=13680")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("erwartet: netto=14680")), qPrintable(text));
         }
@@ -338,8 +339,7 @@ private Q_SLOTS:
         QCOMPARE(r.entries, 100000);
         QCOMPARE(r.rows, 100000);
         QVERIFY(r.clean());
-        QCOMPARE(r.lines(),
-                 QStringList{"Keine Abweichungen: 100000 Protokolleinträge und 100000 Wiegungen geprüft."});
+        QCOMPARE(r.lines(), QStringList{"Keine Abweichungen: 100000 Protokolleinträge und 100000 Wiegungen geprüft."});
     }
 
     void aStationStoringWhileTheCheckRunsIsNoFinding()
@@ -419,7 +419,8 @@ private Q_SLOTS:
         }
         QFile self(QCoreApplication::applicationFilePath());
         QVERIFY(self.open(QIODevice::ReadOnly));
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(self.readAll(), QCryptographicHash::Sha256).toHex());
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(self.readAll(), QCryptographicHash::Sha256).toHex());
         QCOMPARE(SoftwareIdentity::programHash(), hash);
         QVERIFY(f.findChild<QLabel*>(QStringLiteral("softwarekennung"))->text().contains(hash));
 
@@ -441,7 +442,8 @@ private Q_SLOTS:
         f.findChild<QPushButton*>(QStringLiteral("protokoll_pruefen"))->click();
         Modal::setHook(nullptr);
         QCOMPARE(shown, QStringLiteral("Keine Abweichungen: 1 Protokolleinträge und 1 Wiegungen geprüft."));
-        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
+        QVERIFY(
+            dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {st.dir.filePath(QStringLiteral("pruefung.pdf")), QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));

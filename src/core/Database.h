@@ -1,42 +1,69 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 
-struct sqlite3;
+class DatabaseEngine;
 
-// The one connection of a program to the encrypted database file. The key is the fixed password of
-// both programs. Opening sets WAL and a busy timeout so that the station and the designer can work on
-// the file at the same time, and registers the functions that our statements use (now(), a LIKE and
-// upper()/lower() that fold all letters, not only ASCII).
+// The one connection of a program to the shared database: the encrypted file Data/daten.db, or a
+// PostgreSQL server when the connection file Data/datenbank.conf beside it names one. Callers write
+// their statements once; the engine behind takes care of what differs.
 class Database
 {
 public:
+    // The fixed password of the file, the same in both programs.
     static const char* const Key;
     // How long a statement waits for another program's write lock before it fails; tests shorten it.
     static int busyTimeoutMs;
 
-    Database() = default;
+    // Where the data lives. Only the schema and the copy to a server need to know.
+    enum class Kind
+    {
+        File,
+        Server
+    };
+
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file; with createIfMissing a missing file is created with the full default
-    // content of a new database. A file with content is never overwritten; one without any table
-    // (left by a start that was killed) counts as missing. Throws DatabaseError.
-    void open(const QString& path, bool createIfMissing);
-    void close();
-    bool isOpen() const { return m_db != nullptr; }
-    QString path() const { return m_path; }
+    // The connection file beside a database file, and the server address it holds (empty when the
+    // file is missing or names no server).
+    static QString connectionFileFor(const QString& path);
+    static QString serverAddressFor(const QString& path);
 
-    // Runs statements without results (schema, pragmas). Throws DatabaseError.
+    // Opens the database of path: the server its connection file names, else the file. With
+    // createIfMissing a missing file, or a server database without tables, is given the full
+    // default content of a new database. A file with content is never overwritten; one without any
+    // table (left by a start that was killed) counts as missing. Throws DatabaseError.
+    void open(const QString& path, bool createIfMissing);
+    // Opens the file at path and never a server (the copy to a server reads the file).
+    void openFile(const QString& path);
+    // Connects to a server; with createEmpty a database without tables gets the tables, views and
+    // triggers but no rows (the copy to a server fills it).
+    void openServer(const QString& address, bool createIfMissing, bool createEmpty = false);
+    // Opens what other has open: a second connection to the same database.
+    void openSame(const Database& other);
+    void close();
+    bool isOpen() const { return m_engine != nullptr; }
+    // The database file asked for (a second connection opens the same).
+    QString path() const { return m_path; }
+    // Where the data is, for messages.
+    QString location() const;
+    Kind kind() const { return m_kind; }
+    // With a server the photos of the weighings are kept in the database too, for every station.
+    bool keepsPhotos() const { return m_kind == Kind::Server; }
+
+    // Runs statements without results (schema). Throws DatabaseError.
     void exec(const QString& sql);
     qint64 lastInsertId() const;
     int changes() const;
 
-    sqlite3* handle() const { return m_db; }
+    DatabaseEngine& engine() const;
 
-    // Work that must not be half done: BEGIN IMMEDIATE takes the write lock at once, so two stations
-    // on one file serialise here instead of failing later. Rolls back unless committed.
+    // Work that must not be half done and that writes: it waits for the writers of the other
+    // programs and keeps them waiting until it ends. Rolls back unless committed.
     class Transaction
     {
     public:
@@ -53,10 +80,9 @@ public:
 
 private:
     void createFile(const QString& path);
-    void openFile(const QString& path, bool create);
-    void registerFunctions();
-    [[noreturn]] void fail(const QString& what, int rc);
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<DatabaseEngine> m_engine;
+    Kind m_kind = Kind::File;
     QString m_path;
+    QString m_address;
 };

@@ -20,8 +20,11 @@ public:
         : m_q(db), m_kind(kind),
           // The designer shows its own placeholder for a webcam photo; it lies in designer/bilder beside
           // the station, the database in Data.
-          m_placeholder(QDir::toNativeSeparators(QDir::cleanPath(
-              QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("../designer/bilder/dbimage.jpg")))))
+          // On a server, whose stations each have their own folder, the path is relative to the station's.
+          m_placeholder(db.path().isEmpty()
+                            ? QStringLiteral("designer/bilder/dbimage.jpg")
+                            : QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(db.path()).absoluteDir().filePath(
+                                  QStringLiteral("../designer/bilder/dbimage.jpg")))))
     {
     }
 

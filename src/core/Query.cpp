@@ -1,11 +1,11 @@
 #include "Query.h"
 
 #include "Database.h"
+#include "DatabaseEngine.h"
 #include "DatabaseError.h"
 #include "GermanText.h"
 
 #include <cmath>
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -30,21 +30,7 @@ QString literal(const QVariant& v)
     }
 }
 
-bool isDateType(const char* decl)
-{
-    if (!decl)
-        return false;
-    QByteArray d = QByteArray(decl).toUpper();
-    return d.contains("DATE") || d.contains("TIME");
-}
-
 } // namespace
-
-struct Query::Prepared
-{
-    sqlite3_stmt* stmt = nullptr;
-    ~Prepared() { sqlite3_finalize(stmt); }
-};
 
 QString Field::asText() const
 {
@@ -159,111 +145,62 @@ QString Query::statementText() const
     return out;
 }
 
-std::unique_ptr<Query::Prepared> Query::prepare() const
-{
-    if (!m_db.isOpen())
-        throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."), statementText());
-    auto p = std::make_unique<Prepared>();
-    const QByteArray utf8 = sql().toUtf8();
-    int rc = sqlite3_prepare_v2(m_db.handle(), utf8.constData(), int(utf8.size()), &p->stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
-    if (sqlite3_bind_parameter_count(p->stmt) != m_values.size())
-        throw DatabaseError(QStringLiteral("Anzahl der Werte passt nicht zur Anweisung."), statementText());
-    for (int i = 0; i < m_values.size(); ++i) {
-        const QVariant& v = m_values[i];
-        const int idx = i + 1;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(p->stmt, idx);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(p->stmt, idx, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(p->stmt, idx, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(p->stmt, idx, v.toDouble());
-            break;
-        case QMetaType::QDateTime: {
-            const QByteArray t = GermanText::sqlDateTime(v.toDateTime()).toUtf8();
-            rc = sqlite3_bind_text(p->stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(p->stmt, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(p->stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-        }
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
-    return p;
-}
-
 namespace {
 
-std::vector<QVariant> readRow(sqlite3_stmt* stmt, int n)
+// Keeps the whole result, or hands one row after the other to a function.
+class Rows : public ResultSink
 {
-    std::vector<QVariant> row(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER:
-            row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(stmt, c)));
-            break;
-        case SQLITE_FLOAT:
-            row[size_t(c)] = QVariant(sqlite3_column_double(stmt, c));
-            break;
-        case SQLITE_TEXT:
-            row[size_t(c)] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                        sqlite3_column_bytes(stmt, c)));
-            break;
-        case SQLITE_BLOB:
-            row[size_t(c)] = QVariant(
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
-            break;
-        default:
-            break;
-        }
+public:
+    Rows(QStringList& names, std::vector<bool>& isDate, std::vector<std::vector<QVariant>>& rows,
+         std::function<bool()> each = {})
+        : m_names(names), m_isDate(isDate), m_rows(rows), m_each(std::move(each))
+    {
     }
-    return row;
-}
+    void columns(const QStringList& names, const std::vector<bool>& isDate) override
+    {
+        m_names = names;
+        m_isDate = isDate;
+    }
+    bool row(std::vector<QVariant>&& values) override
+    {
+        if (!m_each) {
+            m_rows.push_back(std::move(values));
+            return true;
+        }
+        m_rows.clear();
+        m_rows.push_back(std::move(values));
+        return m_each();
+    }
+
+private:
+    QStringList& m_names;
+    std::vector<bool>& m_isDate;
+    std::vector<std::vector<QVariant>>& m_rows;
+    std::function<bool()> m_each;
+};
 
 } // namespace
 
-void Query::readColumns(sqlite3_stmt* stmt)
+void Query::run(ResultSink* sink)
 {
-    const int n = sqlite3_column_count(stmt);
-    m_columns.clear();
-    m_isDate.assign(size_t(n), false);
-    for (int c = 0; c < n; ++c) {
-        m_columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        m_isDate[size_t(c)] = isDateType(sqlite3_column_decltype(stmt, c));
+    if (!m_db.isOpen())
+        throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."), statementText());
+    try {
+        m_db.engine().run(sql(), m_values, sink);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(e.message(), statementText(), e.reason());
     }
 }
 
 void Query::open()
 {
     close();
-    auto p = prepare();
-    readColumns(p->stmt);
-    const int n = columnCount();
-    int rc;
-    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW)
-        m_rows.push_back(readRow(p->stmt, n));
-    if (rc != SQLITE_DONE) {
-        m_rows.clear();
-        fail(rc);
+    Rows rows(m_columns, m_isDate, m_rows);
+    try {
+        run(&rows);
+    } catch (...) {
+        close();
+        throw;
     }
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
@@ -272,24 +209,20 @@ void Query::open()
 void Query::each(const std::function<bool(const Query& row)>& fn)
 {
     close();
-    auto p = prepare();
-    readColumns(p->stmt);
-    const int n = columnCount();
     m_open = true;
-    int rc;
-    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
-        m_rows.clear();
-        m_rows.push_back(readRow(p->stmt, n));
+    Rows rows(m_columns, m_isDate, m_rows, [&] {
         m_current = 0;
-        if (!fn(*this)) {
-            rc = SQLITE_DONE;
-            break;
-        }
+        return fn(*this);
+    });
+    try {
+        run(&rows);
+    } catch (...) {
+        m_rows.clear();
+        m_current = -1;
+        throw;
     }
     m_rows.clear();
     m_current = -1;
-    if (rc != SQLITE_DONE)
-        fail(rc);
 }
 
 void Query::close()
@@ -304,18 +237,7 @@ void Query::close()
 void Query::execute()
 {
     close();
-    auto p = prepare();
-    int rc;
-    while ((rc = sqlite3_step(p->stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-}
-
-void Query::fail(int rc) const
-{
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), statementText(),
-                        DatabaseError::reasonOf(rc));
+    run(nullptr);
 }
 
 bool Query::seek(int row)

@@ -8,7 +8,7 @@
 #include <vector>
 
 class Database;
-struct sqlite3_stmt;
+class ResultSink;
 
 // One value of the current row, read the ways the programs need it.
 class Field
@@ -77,10 +77,7 @@ public:
     Field field(int row, int column) const;
 
 private:
-    struct Prepared;
-    std::unique_ptr<Prepared> prepare() const;
-    [[noreturn]] void fail(int engineCode) const;
-    void readColumns(sqlite3_stmt* stmt);
+    void run(ResultSink* sink);
 
     Database& m_db;
     QStringList m_lines;

@@ -1,10 +1,13 @@
 #include "Schema.h"
 
 #include "Database.h"
+#include "DatabaseEngine.h"
 #include "DatabaseError.h"
 #include "Journal.h"
 #include "NewDatabaseContent.h"
 #include "Query.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -182,6 +185,74 @@ CREATE TRIGGER wiegeprotokoll_vollstaendig BEFORE DELETE ON wiegeprotokoll
 BEGIN SELECT RAISE(ABORT, 'Das Wiegeprotokoll wird nur fortgeschrieben.'); END;
 )SQL";
 
+// The photos of the weighings, kept in the database when it is on a server, so that every station
+// shows every weighing's photos (PNG; the station's own files stay BMP in Dokumentation).
+const char* const PhotoTable = R"SQL(
+CREATE TABLE wiegebilder (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    wiegenummer INTEGER NOT NULL,
+    kamera INTEGER NOT NULL,
+    bild BLOB NOT NULL
+);
+CREATE UNIQUE INDEX wiegebilder_nummer ON wiegebilder (wiegenummer, kamera);
+)SQL";
+
+// What the server does with triggers of its own kind: the journal refuses changes and emptying,
+// and the totals follow every change of a weighing.
+const char* const ServerTriggers = R"SQL(
+CREATE FUNCTION wiegeprotokoll_fortschreiben() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'Das Wiegeprotokoll wird nur fortgeschrieben.';
+END $$;
+CREATE TRIGGER wiegeprotokoll_unveraendert BEFORE UPDATE ON wiegeprotokoll
+    FOR EACH ROW EXECUTE FUNCTION wiegeprotokoll_fortschreiben();
+CREATE TRIGGER wiegeprotokoll_vollstaendig BEFORE DELETE ON wiegeprotokoll
+    FOR EACH ROW EXECUTE FUNCTION wiegeprotokoll_fortschreiben();
+CREATE TRIGGER wiegeprotokoll_nicht_leeren BEFORE TRUNCATE ON wiegeprotokoll
+    FOR EACH STATEMENT EXECUTE FUNCTION wiegeprotokoll_fortschreiben();
+
+CREATE TABLE stammsummen (
+    art text NOT NULL,
+    stamm_id bigint NOT NULL,
+    richtung text NOT NULL,
+    gramm bigint NOT NULL DEFAULT 0,
+    PRIMARY KEY (art, stamm_id, richtung)
+);
+-- Grams rounded half away from zero, as on the file.
+CREATE FUNCTION stammsummen_gramm(netto double precision) RETURNS bigint LANGUAGE sql IMMUTABLE AS
+$$ SELECT round((COALESCE(netto, 0) * 1000)::numeric)::bigint $$;
+CREATE FUNCTION stammsummen_buchen(art_ text, id_ bigint, richtung_ text, gramm_ bigint, anlegen boolean)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF id_ IS NULL OR richtung_ IS NULL THEN
+        RETURN;
+    END IF;
+    IF anlegen AND upper(richtung_) IN ('E', 'A') THEN
+        INSERT INTO stammsummen (art, stamm_id, richtung) VALUES (art_, id_, upper(richtung_)) ON CONFLICT DO NOTHING;
+    END IF;
+    UPDATE stammsummen SET gramm = gramm + gramm_
+        WHERE art = art_ AND stamm_id = id_ AND richtung = upper(richtung_);
+END $$;
+CREATE FUNCTION stammsummen_pflegen() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN
+        PERFORM stammsummen_buchen('F', OLD.firma_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
+        PERFORM stammsummen_buchen('P', OLD.material_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
+        PERFORM stammsummen_buchen('V', OLD.fahrzeug_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
+        PERFORM stammsummen_buchen('F', NEW.firma_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
+        PERFORM stammsummen_buchen('P', NEW.material_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
+        PERFORM stammsummen_buchen('V', NEW.fahrzeug_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
+CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
+CREATE TRIGGER stammsummen_anders AFTER UPDATE OF netto, ein_oder_aus, firma_id, material_id, fahrzeug_id
+    ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
+)SQL";
+
 const char* const WeighingView = R"SQL(
 CREATE VIEW wiegung_gesamt AS
 SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum AS datum,
@@ -289,34 +360,80 @@ SELECT p.id AS id, p.Artikelbezeichnung AS Artikelbezeichnung, p.inaktiv AS inak
 FROM produktstamm p;
 )SQL";
 
-int userVersion(Database& db)
+QString sql(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The server's types for the file's: whole numbers of 64 bits, doubles, timestamps to the second,
+// and citext for texts that compare ignoring letter case.
+QString forServer(const char* fileDdl)
+{
+    QString ddl = sql(fileDdl);
+    const std::pair<const char*, const char*> types[] = {
+        {"\\bINTEGER PRIMARY KEY AUTOINCREMENT\\b", "bigserial PRIMARY KEY"},
+        {"\\bTEXT COLLATE NOCASE\\b", "citext"},
+        {"\\s+COLLATE NOCASE\\b", ""},
+        {"\\bINTEGER\\b", "bigint"},
+        {"\\bREAL\\b", "double precision"},
+        {"\\bDATETIME\\b", "timestamp(0)"},
+        {"\\bBLOB\\b", "bytea"},
+    };
+    for (const auto& [from, to] : types)
+        ddl.replace(QRegularExpression(QString::fromLatin1(from)), QString::fromLatin1(to));
+    return ddl;
+}
+
+// Texts compare ignoring case on the server through citext, which folds letters as the database's
+// character type says: with a C or POSIX type only A to Z would fold, and umlauts would not.
+void requireCaseFolding(Database& db)
 {
     Query q(db);
-    q.setSql(QStringLiteral("PRAGMA user_version"));
+    q.setSql(QStringLiteral("SELECT lower('ÄÖÜÉ') = 'äöüé'"));
     q.open();
-    return int(q.field(0, 0).asInt());
+    if (!q.field(0, 0).asBool())
+        throw DatabaseError(QStringLiteral(
+            "Die Datenbank auf dem Server vergleicht Umlaute nicht ohne Rücksicht auf Groß- und Kleinschreibung. "
+            "Bitte die Datenbank mit einer UTF-8-Sprachumgebung anlegen (createdb --locale=C.UTF-8 "
+            "--template=template0)."));
 }
 
 } // namespace
 
 namespace Schema {
 
-void createNew(Database& db)
+void createNew(Database& db, bool withContent)
 {
     Database::Transaction tx(db);
-    db.exec(QString::fromUtf8(Tables));
-    db.exec(QString::fromUtf8(JournalTable));
-    db.exec(QString::fromUtf8(Totals));
-    db.exec(QString::fromUtf8(WeighingView));
-    db.exec(QString::fromUtf8(Views));
-    NewDatabaseContent::write(db);
-    db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
+    // Another station may have created the tables while this one waited for the transaction.
+    if (db.engine().hasTables())
+        return;
+    if (db.kind() == Database::Kind::Server) {
+        requireCaseFolding(db);
+        db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+        db.exec(forServer(Tables));
+        db.exec(forServer(PhotoTable));
+        db.exec(forServer(JournalTable).section(QStringLiteral("CREATE TRIGGER"), 0, 0));
+        db.exec(sql(ServerTriggers));
+        db.exec(forServer(WeighingView));
+        db.exec(forServer(Views));
+    } else {
+        db.exec(sql(Tables));
+        db.exec(sql(PhotoTable));
+        db.exec(sql(JournalTable));
+        db.exec(sql(Totals));
+        db.exec(sql(WeighingView));
+        db.exec(sql(Views));
+    }
+    if (withContent)
+        NewDatabaseContent::write(db);
+    db.engine().setSchemaVersion(CurrentVersion);
     tx.commit();
 }
 
 void upgrade(Database& db)
 {
-    const int version = userVersion(db);
+    const int version = db.engine().schemaVersion();
     if (version > CurrentVersion)
         throw DatabaseError(
             QStringLiteral("Die Datenbank stammt von einer neueren Programmversion (%1).").arg(version));
@@ -324,16 +441,19 @@ void upgrade(Database& db)
         throw DatabaseError(QStringLiteral("Die Datei ist keine Pondamir-Datenbank."));
     if (version == CurrentVersion)
         return;
+    if (db.kind() == Database::Kind::Server)
+        throw DatabaseError(
+            QStringLiteral("Die Datenbank stammt von einer älteren Programmversion (%1).").arg(version));
     // Every step keeps the rows; a step that fails leaves the file as it was.
     Database::Transaction tx(db);
     // The journal first: the weighing view reads from it.
     if (version < 5)
-        db.exec(QString::fromUtf8(JournalTable));
+        db.exec(sql(JournalTable));
     if (version < 2) {
         // The time of the second weighing, shown on the ticket beside the first weighing's time.
         db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN datum_zweitwiegung DATETIME"));
         db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
-        db.exec(QString::fromUtf8(WeighingView));
+        db.exec(sql(WeighingView));
         NewDatabaseContent::addField(db, QStringLiteral("Datum Zweitwiegung"), QStringLiteral("datum_zweitwiegung"));
     }
     if (version < 3) {
@@ -346,9 +466,9 @@ void upgrade(Database& db)
                                " CREATE INDEX wiegung_firma_summen ON wiegung (Firma_id, wiegeart, ein_oder_aus,"
                                " brutto, Tara, netto);"
                                " CREATE INDEX wiegung_datum ON wiegung (datum);"));
-        db.exec(QString::fromUtf8(Totals));
-        db.exec(QString::fromUtf8(TotalsFromWeighings));
-        db.exec(QString::fromUtf8(Views));
+        db.exec(sql(Totals));
+        db.exec(sql(TotalsFromWeighings));
+        db.exec(sql(Views));
     }
     if (version < 4) {
         // A serial scale on a device named by the system (a USB adapter) besides a port number.
@@ -357,13 +477,17 @@ void upgrade(Database& db)
     if (version < 5) {
         // The journal starts with an entry for every row there is, so that later changes show.
         db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
-        db.exec(QString::fromUtf8(WeighingView));
+        db.exec(sql(WeighingView));
         NewDatabaseContent::addField(db, QStringLiteral("Prüfcode"), QStringLiteral("pruefcode"));
         NewDatabaseContent::addField(db, QStringLiteral("Softwarekennung"), QStringLiteral("softwarekennung"),
                                      QStringLiteral("programm"));
         Journal::adoptUnrecorded(db, QStringLiteral("Übernahme"));
     }
-    db.exec(QStringLiteral("PRAGMA user_version=%1").arg(CurrentVersion));
+    if (version < 6) {
+        // The photos of the weighings in the database, for the stations of a server.
+        db.exec(sql(PhotoTable));
+    }
+    db.engine().setSchemaVersion(CurrentVersion);
     tx.commit();
 }
 

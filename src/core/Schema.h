@@ -9,10 +9,12 @@ namespace Schema {
 // 3: totals per company, product and vehicle (stammsummen); indexes for dates and sums
 // 4: konfiguration.geraet_waage
 // 5: the weighing journal wiegeprotokoll; Prüfcode and Softwarekennung in the field list
-constexpr int CurrentVersion = 5;
+// 6: the photos of the weighings, wiegebilder (filled with a server)
+constexpr int CurrentVersion = 6;
 
-// Creates every table, view and index and writes the default content, in one transaction.
-void createNew(Database& db);
+// Creates every table, view and index and, withContent, writes the default content, in one
+// transaction; does nothing where there are tables already.
+void createNew(Database& db, bool withContent);
 // Brings an older file up to the current version; does nothing for a current one.
 void upgrade(Database& db);
 

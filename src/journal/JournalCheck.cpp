@@ -229,7 +229,7 @@ Report run(Database& db)
     std::thread rowReader([&] {
         try {
             Database other;
-            other.open(db.path(), false);
+            other.openSame(db);
             digestRows(other, rows);
         } catch (...) {
             failed = std::current_exception();

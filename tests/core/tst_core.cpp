@@ -5,6 +5,7 @@
 #include "GermanText.h"
 #include "PasswordHash.h"
 #include "Query.h"
+#include "Schema.h"
 #include "TestSupport.h"
 #include "WeighNumbers.h"
 
@@ -220,6 +221,7 @@ private Q_SLOTS:
                                    " netto, brutto_alibi, tara_alibi, netto_alibi, ein_oder_aus FROM wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegeprotokoll"));
+            db.exec(QStringLiteral("DROP TABLE wiegebilder"));
             db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte IN ('pruefcode', 'softwarekennung')"));
             db.exec(view);
             // Schema 1 added up the archive in its views and had no totals.
@@ -246,10 +248,11 @@ private Q_SLOTS:
         }
         Database db;
         db.open(path, false);
-        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 5);
+        QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), Schema::CurrentVersion);
         // The journal starts with the rows there were.
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll where aktion='Übernahme'")), 3);
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where length(pruefcode)=10")), 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegebilder")), 0);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where geraet_waage=''")), 1);
         // The totals are built from the rows there are, and follow every change from then on.
         Query shown(db);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+// What a statement's result is handed to: first its columns, then row after row.
+class ResultSink
+{
+public:
+    virtual ~ResultSink() = default;
+    // isDate marks the columns that hold a date and time ("YYYY-MM-DD HH:MM:SS" texts).
+    virtual void columns(const QStringList& names, const std::vector<bool>& isDate) = 0;
+    // Returns false to stop reading the result.
+    virtual bool row(std::vector<QVariant>&& values) = 0;
+};
+
+// One connection to one of the two kinds of database the programs work on: the encrypted file or a
+// PostgreSQL server. Statements are written with "?" placeholders; values arrive as integers (qint64),
+// numbers (double), texts (QString, dates as texts) and blobs (QByteArray), on both.
+class DatabaseEngine
+{
+public:
+    virtual ~DatabaseEngine() = default;
+
+    // Runs statements without values and results (schema). Throws DatabaseError.
+    virtual void exec(const QString& sql) = 0;
+    // Runs one statement with its values; a sink receives the result, if any. Throws DatabaseError
+    // with the engine's message (the caller adds the statement).
+    virtual void run(const QString& sql, const QVariantList& values, ResultSink* sink) = 0;
+    virtual qint64 lastInsertId() = 0;
+    virtual int changes() const = 0;
+
+    // A transaction that writes: it waits for the other programs' writing transactions and keeps them
+    // waiting until it ends.
+    virtual void beginWrite() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // Whether any table exists yet; the version the schema was brought to (0 for none).
+    virtual bool hasTables() = 0;
+    virtual int schemaVersion() = 0;
+    virtual void setSchemaVersion(int version) = 0;
+
+    // Where the data lives, for messages (never with a password).
+    virtual QString location() const = 0;
+    // Rows of many inserts into one table at once (copying a database); values in column order.
+    virtual void insertRows(const QString& table, const QStringList& columns,
+                            const std::function<bool(QVariantList& row)>& next) = 0;
+};

@@ -1,0 +1,525 @@
+#include "PostgresEngine.h"
+
+#include "DatabaseError.h"
+#include "GermanText.h"
+
+#include <libpq-fe.h>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// Type numbers of the server's built-in types that need more than a text.
+constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26, Float4Oid = 700,
+              Float8Oid = 701, DateOid = 1082, TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700;
+
+// Writers of all stations queue at this lock, as they queue for the write lock of the file: the
+// weigh numbers and the journal's chain are continued by one station at a time.
+constexpr long long WriteLock = 0x506f6e64616d6972LL;
+
+DatabaseError::Reason reasonOf(const char* sqlState)
+{
+    const QByteArray s(sqlState ? sqlState : "");
+    // lock_not_available, deadlock_detected, serialization_failure
+    if (s == "55P03" || s == "40P01" || s == "40001")
+        return DatabaseError::Reason::Locked;
+    if (s == "53100")
+        return DatabaseError::Reason::Full;
+    return DatabaseError::Reason::Other;
+}
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s).trimmed();
+}
+
+QVariant valueOf(const PGresult* r, int row, int column)
+{
+    if (PQgetisnull(r, row, column))
+        return {};
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (PQftype(r, column)) {
+    case Int8Oid:
+    case Int4Oid:
+    case Int2Oid:
+    case OidOid:
+        return QVariant(qint64(QByteArray::fromRawData(v, length).toLongLong()));
+    case Float4Oid:
+    case Float8Oid:
+        return QVariant(QByteArray::fromRawData(v, length).toDouble());
+    case NumericOid: {
+        // Sums of integers are numeric on the server and integers on the file.
+        const QByteArray n = QByteArray::fromRawData(v, length);
+        bool ok = false;
+        if (!n.contains('.')) {
+            const qint64 i = n.toLongLong(&ok);
+            if (ok)
+                return QVariant(i);
+        }
+        return QVariant(n.toDouble());
+    }
+    case BoolOid:
+        return QVariant(qint64(v[0] == 't' ? 1 : 0));
+    case ByteaOid: {
+        size_t size = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &size);
+        QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(size));
+        PQfreemem(raw);
+        return QVariant(bytes);
+    }
+    case TimestampOid:
+    case TimestampTzOid:
+        // To the second, without a zone, as the file keeps it.
+        return QVariant(QString::fromUtf8(v, qMin(length, 19)));
+    default:
+        return QVariant(QString::fromUtf8(v, length));
+    }
+}
+
+QByteArray valueText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDateTime:
+        return GermanText::sqlDateTime(v.toDateTime()).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// One value in COPY's text format.
+void appendCopyValue(QByteArray& line, const QVariant& v)
+{
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    QByteArray t;
+    if (v.typeId() == QMetaType::QByteArray)
+        t = "\\x" + v.toByteArray().toHex();
+    else
+        t = valueText(v);
+    for (char c : t) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+// Where the server is, for messages: never the password.
+QString describe(const QString& uri)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return QStringLiteral("(ungültige Adresse)");
+    }
+    QString host, port, db, user;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const QByteArray k(o->keyword);
+        const QString v = o->val ? QString::fromUtf8(o->val) : QString();
+        if (k == "host" || (k == "hostaddr" && host.isEmpty()))
+            host = v;
+        else if (k == "port")
+            port = v;
+        else if (k == "dbname")
+            db = v;
+        else if (k == "user")
+            user = v;
+    }
+    PQconninfoFree(options);
+    QString where = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (!port.isEmpty())
+        where += QLatin1Char(':') + port;
+    if (!db.isEmpty())
+        where += QLatin1Char('/') + db;
+    if (!user.isEmpty())
+        where = user + QLatin1Char('@') + where;
+    return where;
+}
+
+} // namespace
+
+PostgresEngine::~PostgresEngine()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int lockTimeoutMs)
+{
+    const QString where = describe(uri);
+    char* parseError = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
+    if (!parsed) {
+        const QString reason = parseError ? text(parseError) : QString();
+        PQfreemem(parseError);
+        throw DatabaseError(
+            QStringLiteral("Die Verbindungsdatei enthält keine gültige Adresse eines Datenbankservers: %1").arg(reason));
+    }
+    PQconninfoFree(parsed);
+
+    std::unique_ptr<PostgresEngine> e(new PostgresEngine);
+    e->m_lockTimeoutMs = lockTimeoutMs;
+    // Defaults first: what the connection file says overrides them. A server that is gone is noticed
+    // within seconds instead of leaving the station waiting.
+    const QByteArray target = uri.toUtf8();
+    const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                          "application_name", "dbname", nullptr};
+    const char* values[] = {"5", "15", "5", "3", "pondamir", target.constData(), nullptr};
+    e->m_conn = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(e->m_conn) != CONNECTION_OK) {
+        const QString reason = text(PQerrorMessage(e->m_conn));
+        if (PQconnectionNeedsPassword(e->m_conn))
+            throw DatabaseError(QStringLiteral("Der Datenbankserver %1 verlangt ein Kennwort; weder die Verbindungsdatei "
+                                               "noch die Kennwortdatei nennt eines.")
+                                    .arg(where));
+        if (reason.contains(QLatin1String("authentication failed")) || reason.contains(QLatin1String("pg_hba.conf")) ||
+            reason.contains(QLatin1String("role \"")))
+            throw DatabaseError(
+                QStringLiteral("Der Datenbankserver %1 hat die Anmeldung abgewiesen: %2").arg(where, reason));
+        if (reason.contains(QLatin1String("database \"")) && reason.contains(QLatin1String("does not exist")))
+            throw DatabaseError(
+                QStringLiteral("Die Datenbank auf dem Server %1 gibt es nicht: %2").arg(where, reason));
+        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: %2").arg(where, reason));
+    }
+    if (PQserverVersion(e->m_conn) < 130000)
+        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist zu alt (PostgreSQL 13 oder neuer wird gebraucht).")
+                                .arg(where));
+    e->configureSession();
+    return e;
+}
+
+void PostgresEngine::configureSession()
+{
+    PQsetClientEncoding(m_conn, "UTF8");
+    exec(QStringLiteral("SET lock_timeout = %1; SET DateStyle = 'ISO, YMD'; SET client_min_messages = warning;"
+                        " SET extra_float_digits = 1; SET standard_conforming_strings = on")
+             .arg(m_lockTimeoutMs));
+}
+
+QString PostgresEngine::translate(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? sql.size() : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    static const QRegularExpression hint(QStringLiteral("\\s+INDEXED\\s+BY\\s+\\w+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (out.contains(QLatin1String("INDEXED"), Qt::CaseInsensitive))
+        out.replace(hint, QString());
+    return out;
+}
+
+void PostgresEngine::exec(const QString& sql)
+{
+    PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+        m_changes = QByteArray(PQcmdTuples(r)).toInt();
+        PQclear(r);
+        return;
+    }
+    const QString message = r ? text(PQresultErrorMessage(r)) : text(PQerrorMessage(m_conn));
+    const QByteArray state = r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "";
+    PQclear(r);
+    fail(message, state.constData());
+}
+
+void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
+{
+    const QByteArray statement = translate(sql).toUtf8();
+    const int n = int(values.size());
+    std::vector<QByteArray> texts(static_cast<size_t>(n));
+    std::vector<const char*> pointers(size_t(n), nullptr);
+    std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+    std::vector<Oid> types(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        if (v.isNull())
+            continue;
+        if (v.typeId() == QMetaType::QByteArray) {
+            texts[size_t(i)] = v.toByteArray();
+            formats[size_t(i)] = 1;
+            types[size_t(i)] = ByteaOid;
+        } else {
+            texts[size_t(i)] = valueText(v);
+        }
+        pointers[size_t(i)] = texts[size_t(i)].constData();
+        lengths[size_t(i)] = int(texts[size_t(i)].size());
+    }
+    if (!PQsendQueryParams(m_conn, statement.constData(), n, types.data(), pointers.data(), lengths.data(),
+                           formats.data(), 0))
+        failFromConnection();
+    if (sink)
+        PQsetSingleRowMode(m_conn);
+
+    bool columnsSent = false, stopped = false;
+    QString error;
+    QByteArray errorState;
+    auto sendColumns = [&](const PGresult* r) {
+        if (columnsSent || !sink)
+            return;
+        columnsSent = true;
+        const int count = PQnfields(r);
+        QStringList names;
+        std::vector<bool> isDate(size_t(count), false);
+        for (int c = 0; c < count; ++c) {
+            names << QString::fromUtf8(PQfname(r, c));
+            const Oid t = PQftype(r, c);
+            isDate[size_t(c)] = t == TimestampOid || t == TimestampTzOid || t == DateOid;
+        }
+        sink->columns(names, isDate);
+    };
+    while (PGresult* r = PQgetResult(m_conn)) {
+        switch (PQresultStatus(r)) {
+        case PGRES_SINGLE_TUPLE:
+        case PGRES_TUPLES_OK:
+            sendColumns(r);
+            for (int row = 0; sink && !stopped && row < PQntuples(r); ++row) {
+                const int count = PQnfields(r);
+                std::vector<QVariant> rowValues(static_cast<size_t>(count));
+                for (int c = 0; c < count; ++c)
+                    rowValues[size_t(c)] = valueOf(r, row, c);
+                if (!sink->row(std::move(rowValues))) {
+                    // The rest of the result is not wanted: the server stops sending it.
+                    stopped = true;
+                    if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                        char buffer[256];
+                        PQcancel(cancel, buffer, sizeof buffer);
+                        PQfreeCancel(cancel);
+                    }
+                }
+            }
+            if (PQresultStatus(r) == PGRES_TUPLES_OK)
+                m_changes = QByteArray(PQcmdTuples(r)).toInt();
+            break;
+        case PGRES_COMMAND_OK:
+            m_changes = QByteArray(PQcmdTuples(r)).toInt();
+            break;
+        default:
+            if (error.isEmpty() && !stopped) {
+                error = text(PQresultErrorMessage(r));
+                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                errorState = state ? state : "";
+            }
+        }
+        PQclear(r);
+    }
+    if (!error.isEmpty())
+        fail(error, errorState.constData());
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        failFromConnection();
+}
+
+qint64 PostgresEngine::lastInsertId()
+{
+    struct Value : ResultSink
+    {
+        qint64 id = 0;
+        void columns(const QStringList&, const std::vector<bool>&) override {}
+        bool row(std::vector<QVariant>&& v) override
+        {
+            id = v[0].toLongLong();
+            return true;
+        }
+    } value;
+    run(QStringLiteral("SELECT lastval()"), {}, &value);
+    return value.id;
+}
+
+int PostgresEngine::changes() const
+{
+    return m_changes;
+}
+
+void PostgresEngine::beginWrite()
+{
+    exec(QStringLiteral("BEGIN"));
+    try {
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(WriteLock));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void PostgresEngine::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void PostgresEngine::rollback()
+{
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE && PQstatus(m_conn) == CONNECTION_OK)
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+namespace {
+
+struct Single : ResultSink
+{
+    QVariant value;
+    void columns(const QStringList&, const std::vector<bool>&) override {}
+    bool row(std::vector<QVariant>&& v) override
+    {
+        value = v[0];
+        return true;
+    }
+};
+
+} // namespace
+
+bool PostgresEngine::hasTables()
+{
+    Single n;
+    run(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"), {}, &n);
+    return n.value.toLongLong() > 0;
+}
+
+int PostgresEngine::schemaVersion()
+{
+    Single exists;
+    run(QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL"), {}, &exists);
+    if (exists.value.toLongLong() == 0)
+        return 0;
+    Single v;
+    run(QStringLiteral("SELECT max(version) FROM schemaversion"), {}, &v);
+    return v.value.toInt();
+}
+
+void PostgresEngine::setSchemaVersion(int version)
+{
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schemaversion (version integer NOT NULL);"
+                        " DELETE FROM schemaversion; INSERT INTO schemaversion (version) VALUES (%1)")
+             .arg(version));
+}
+
+QString PostgresEngine::location() const
+{
+    QString where = QString::fromUtf8(PQhost(m_conn));
+    if (where.startsWith(QLatin1Char('/')))
+        where = QStringLiteral("localhost");
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(QString::fromUtf8(PQuser(m_conn)), where, QString::fromUtf8(PQport(m_conn)),
+             QString::fromUtf8(PQdb(m_conn)));
+}
+
+void PostgresEngine::insertRows(const QString& table, const QStringList& columns,
+                                const std::function<bool(QVariantList& row)>& next)
+{
+    const QByteArray copy =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult* r = PQexec(m_conn, copy.constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        const QString message = r ? text(PQresultErrorMessage(r)) : text(PQerrorMessage(m_conn));
+        const QByteArray state = r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "";
+        PQclear(r);
+        fail(message, state.constData());
+    }
+    PQclear(r);
+    QByteArray buffer;
+    auto flush = [&] {
+        if (!buffer.isEmpty() && PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) != 1)
+            failFromConnection();
+        buffer.clear();
+    };
+    QString abandoned;
+    try {
+        QVariantList row;
+        while (next(row)) {
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    buffer += '\t';
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            if (buffer.size() > (1 << 20))
+                flush();
+        }
+        flush();
+    } catch (const std::exception& e) {
+        abandoned = QString::fromUtf8(e.what());
+    }
+    PQputCopyEnd(m_conn, abandoned.isEmpty() ? nullptr : abandoned.toUtf8().constData());
+    QString error;
+    QByteArray errorState;
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty()) {
+            error = text(PQresultErrorMessage(result));
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            errorState = state ? state : "";
+        }
+        PQclear(result);
+    }
+    if (!abandoned.isEmpty())
+        throw DatabaseError(abandoned);
+    if (!error.isEmpty())
+        fail(error, errorState.constData());
+}
+
+void PostgresEngine::fail(const QString& message, const char* sqlState)
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        failFromConnection();
+    throw DatabaseError(message, {}, reasonOf(sqlState));
+}
+
+void PostgresEngine::failFromConnection()
+{
+    const QString reason = text(PQerrorMessage(m_conn));
+    // The next statement finds the connection again when the server is back.
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        PQreset(m_conn);
+        if (PQstatus(m_conn) == CONNECTION_OK) {
+            try {
+                configureSession();
+            } catch (const DatabaseError&) {
+            }
+        }
+    }
+    throw DatabaseError(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen: %1").arg(reason));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DatabaseEngine.h"
+
+struct pg_conn;
+
+// A database on a PostgreSQL server, over libpq. Statements arrive as on the file: "?" placeholders
+// (numbered for the server here) and SQLite's index hints, which mean nothing on the server and are
+// left out. Values go as texts the server reads by the column they meet; results come back as the
+// file gives them (integers, numbers, texts, blobs; dates as "YYYY-MM-DD HH:MM:SS").
+class PostgresEngine : public DatabaseEngine
+{
+public:
+    ~PostgresEngine() override;
+
+    // Connects; an unreachable server, refused credentials or a server of another kind give a
+    // DatabaseError that says which.
+    static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
+    // The statement as the server takes it.
+    static QString translate(const QString& sql);
+
+    void exec(const QString& sql) override;
+    void run(const QString& sql, const QVariantList& values, ResultSink* sink) override;
+    qint64 lastInsertId() override;
+    int changes() const override;
+    void beginWrite() override;
+    void commit() override;
+    void rollback() override;
+    bool hasTables() override;
+    int schemaVersion() override;
+    void setSchemaVersion(int version) override;
+    QString location() const override;
+    void insertRows(const QString& table, const QStringList& columns,
+                    const std::function<bool(QVariantList& row)>& next) override;
+
+private:
+    PostgresEngine() = default;
+    void configureSession();
+    [[noreturn]] void fail(const QString& message, const char* sqlState);
+    [[noreturn]] void failFromConnection();
+
+    pg_conn* m_conn = nullptr;
+    int m_lockTimeoutMs = 5000;
+    int m_changes = 0;
+};

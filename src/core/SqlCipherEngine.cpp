@@ -1,0 +1,399 @@
+#include "SqlCipherEngine.h"
+
+#include "Clock.h"
+#include "DatabaseError.h"
+#include "GermanText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+const char* const SqlCipherEngine::Key = "quendal";
+
+namespace {
+
+QString fromUtf8(const unsigned char* text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+bool isAscii(const unsigned char* s)
+{
+    for (; *s; ++s) {
+        if (*s >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Wildcard match of SQL LIKE on case-folded texts: % any run, _ one character, esc escapes the next.
+bool likeMatch(const QString& pattern, const QString& text, QChar esc)
+{
+    qsizetype p = 0, t = 0, starP = -1, starT = -1;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            QChar c = pattern[p];
+            if (!esc.isNull() && c == esc && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (c == QLatin1Char('%')) {
+                starP = p++;
+                starT = t;
+                continue;
+            } else if (c == QLatin1Char('_') || c == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
+        ++p;
+    return p == pattern.size();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const unsigned char* pattern = sqlite3_value_text(argv[0]);
+    const unsigned char* text = sqlite3_value_text(argv[1]);
+    if (!pattern || !text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar esc;
+    unsigned int escAscii = 0;
+    if (argc == 3) {
+        const unsigned char* e = sqlite3_value_text(argv[2]);
+        QString escText = e ? fromUtf8(e) : QString();
+        if (escText.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = escText[0];
+        escAscii = esc.unicode();
+    }
+    if (isAscii(pattern) && isAscii(text) && escAscii < 0x80) {
+        sqlite3_result_int(ctx, sqlite3_strlike(reinterpret_cast<const char*>(pattern),
+                                                reinterpret_cast<const char*>(text), escAscii) == 0);
+        return;
+    }
+    sqlite3_result_int(ctx, likeMatch(fromUtf8(pattern).toCaseFolded(), fromUtf8(text).toCaseFolded(),
+                                      esc.isNull() ? esc : esc.toCaseFolded()));
+}
+
+template <bool Upper> void caseFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QByteArray out = (Upper ? fromUtf8(text).toUpper() : fromUtf8(text).toLower()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void nowFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    QByteArray out = GermanText::sqlDateTime(Clock::now()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+bool isDateType(const char* decl)
+{
+    if (!decl)
+        return false;
+    QByteArray d = QByteArray(decl).toUpper();
+    return d.contains("DATE") || d.contains("TIME");
+}
+
+// The database and its journal files are for the station's own user only; files made by an older
+// version are tightened when they are opened.
+void ownerOnly(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString f = path + QString::fromLatin1(suffix);
+        if (QFileInfo::exists(f))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+struct Statement
+{
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+std::vector<QVariant> readRow(sqlite3_stmt* stmt, int n)
+{
+    std::vector<QVariant> row(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            row[size_t(c)] = QVariant(qint64(sqlite3_column_int64(stmt, c)));
+            break;
+        case SQLITE_FLOAT:
+            row[size_t(c)] = QVariant(sqlite3_column_double(stmt, c));
+            break;
+        case SQLITE_TEXT:
+            row[size_t(c)] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                        sqlite3_column_bytes(stmt, c)));
+            break;
+        case SQLITE_BLOB:
+            row[size_t(c)] = QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
+            break;
+        default:
+            break;
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+SqlCipherEngine::~SqlCipherEngine()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+bool SqlCipherEngine::holdsNoTables(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    // A database with tables spans several pages; only a bare first page needs a look inside.
+    const qint64 size = QFileInfo(path).size();
+    if (size == 0)
+        return true;
+    if (size > 4096)
+        return false;
+    sqlite3* db = nullptr;
+    bool empty = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_key(db, Key, int(qstrlen(Key))) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            empty = sqlite3_column_int(stmt, 0) == 0;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return empty;
+}
+
+void SqlCipherEngine::remove(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QString::fromLatin1(suffix));
+}
+
+std::unique_ptr<SqlCipherEngine> SqlCipherEngine::open(const QString& path, bool create, int busyTimeoutMs)
+{
+    std::unique_ptr<SqlCipherEngine> e(new SqlCipherEngine);
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &e->m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        e->fail(QStringLiteral("Die Datei kann nicht geöffnet werden"), rc);
+    e->m_path = path;
+    ownerOnly(path);
+    rc = sqlite3_key(e->m_db, Key, int(qstrlen(Key)));
+    if (rc != SQLITE_OK)
+        e->fail(QStringLiteral("Der Schlüssel der Datenbank kann nicht gesetzt werden"), rc);
+    sqlite3_busy_timeout(e->m_db, busyTimeoutMs);
+    // Reading the schema is the first access that needs the key: a wrong key or a file that is no
+    // database fails here.
+    e->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // A file in the making keeps the default journal, so that it is one file when it is moved.
+    if (!create)
+        e->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    ownerOnly(path);
+    e->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    e->registerFunctions();
+    return e;
+}
+
+void SqlCipherEngine::exec(const QString& sql)
+{
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw DatabaseError(message, sql, DatabaseError::reasonOf(rc));
+    }
+}
+
+void SqlCipherEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
+{
+    auto failed = [this](int rc) {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, DatabaseError::reasonOf(rc));
+    };
+    Statement p;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &p.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        failed(rc);
+    if (sqlite3_bind_parameter_count(p.stmt) != values.size())
+        throw DatabaseError(QStringLiteral("Anzahl der Werte passt nicht zur Anweisung."));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int idx = i + 1;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(p.stmt, idx);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(p.stmt, idx, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(p.stmt, idx, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(p.stmt, idx, v.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const QByteArray t = GermanText::sqlDateTime(v.toDateTime()).toUtf8();
+            rc = sqlite3_bind_text(p.stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(p.stmt, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(p.stmt, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            failed(rc);
+    }
+    const int n = sqlite3_column_count(p.stmt);
+    if (sink) {
+        QStringList names;
+        std::vector<bool> isDate(size_t(n), false);
+        for (int c = 0; c < n; ++c) {
+            names.append(QString::fromUtf8(sqlite3_column_name(p.stmt, c)));
+            isDate[size_t(c)] = isDateType(sqlite3_column_decltype(p.stmt, c));
+        }
+        sink->columns(names, isDate);
+    }
+    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+        if (sink && !sink->row(readRow(p.stmt, n)))
+            return;
+    }
+    if (rc != SQLITE_DONE)
+        failed(rc);
+}
+
+qint64 SqlCipherEngine::lastInsertId()
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqlCipherEngine::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+void SqlCipherEngine::beginWrite()
+{
+    // BEGIN IMMEDIATE takes the write lock at once, so two programs on one file serialise here
+    // instead of failing later.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqlCipherEngine::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void SqlCipherEngine::rollback()
+{
+    // The engine may already have rolled back on the error that brought us here.
+    if (!sqlite3_get_autocommit(m_db))
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+namespace {
+
+struct FirstValue : ResultSink
+{
+    QVariant value;
+    void columns(const QStringList&, const std::vector<bool>&) override {}
+    bool row(std::vector<QVariant>&& values) override
+    {
+        if (!values.empty())
+            value = values[0];
+        return false;
+    }
+};
+
+} // namespace
+
+bool SqlCipherEngine::hasTables()
+{
+    FirstValue n;
+    run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &n);
+    return n.value.toLongLong() > 0;
+}
+
+int SqlCipherEngine::schemaVersion()
+{
+    FirstValue v;
+    run(QStringLiteral("PRAGMA user_version"), {}, &v);
+    return v.value.toInt();
+}
+
+void SqlCipherEngine::setSchemaVersion(int version)
+{
+    exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
+}
+
+QString SqlCipherEngine::location() const
+{
+    return QDir::toNativeSeparators(m_path);
+}
+
+void SqlCipherEngine::insertRows(const QString& table, const QStringList& columns,
+                                 const std::function<bool(QVariantList& row)>& next)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QVariantList row;
+    while (next(row))
+        run(sql, row, nullptr);
+}
+
+void SqlCipherEngine::registerFunctions()
+{
+    const int utf8 = SQLITE_UTF8;
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(m_db, "like", 2, det, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_function(m_db, "like", 3, det, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_function(m_db, "upper", 1, det, nullptr, caseFunction<true>, nullptr, nullptr);
+    sqlite3_create_function(m_db, "lower", 1, det, nullptr, caseFunction<false>, nullptr, nullptr);
+    sqlite3_create_function(m_db, "now", 0, utf8, nullptr, nowFunction, nullptr, nullptr);
+}
+
+void SqlCipherEngine::fail(const QString& what, int rc)
+{
+    QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw DatabaseError(what + QStringLiteral(": ") + message, {}, DatabaseError::reasonOf(rc));
+}

@@ -97,7 +97,10 @@ void Database::openFile(const QString& path)
 void Database::openServer(const QString& address, bool createIfMissing, bool createEmpty)
 {
     close();
-    m_engine = PostgresEngine::connect(address, busyTimeoutMs);
+    auto server = PostgresEngine::connect(address, busyTimeoutMs);
+    server->setDeclaredNames(Schema::declaredNames(), Schema::declaredColumns());
+    PostgresEngine* names = server.get();
+    m_engine = std::move(server);
     m_kind = Kind::Server;
     m_path.clear();
     m_address = address;
@@ -109,6 +112,7 @@ void Database::openServer(const QString& address, bool createIfMissing, bool cre
             Schema::createNew(*this, !createEmpty);
         }
         Schema::upgrade(*this);
+        names->readTableNumbers();
     } catch (const DatabaseError& e) {
         close();
         throw DatabaseError(

@@ -14,8 +14,9 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
               Float8Oid = 701, DateOid = 1082, TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700;
 
 // Writers of all stations queue at this lock, as they queue for the write lock of the file: the
-// weigh numbers and the journal's chain are continued by one station at a time.
-constexpr long long WriteLock = 0x506f6e64616d6972LL;
+// weigh numbers and the journal's chain are continued by one station at a time. One lock per schema
+// (advisory locks belong to their database already).
+constexpr int WriteLock = 0x506f6e64;
 
 DatabaseError::Reason reasonOf(const char* sqlState)
 {
@@ -242,7 +243,18 @@ QString PostgresEngine::translate(const QString& sql)
             out += sql.mid(i, stop - i);
             i = stop - 1;
         } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++number);
+            // "?" takes the next value, "?N" the Nth, as on the file.
+            qsizetype digits = i + 1;
+            while (digits < sql.size() && sql[digits].isDigit())
+                ++digits;
+            if (digits > i + 1) {
+                const int n = sql.mid(i + 1, digits - i - 1).toInt();
+                number = qMax(number, n);
+                out += QLatin1Char('$') + QString::number(n);
+                i = digits - 1;
+            } else {
+                out += QLatin1Char('$') + QString::number(++number);
+            }
         } else {
             out += c;
         }
@@ -308,7 +320,12 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
         QStringList names;
         std::vector<bool> isDate(size_t(count), false);
         for (int c = 0; c < count; ++c) {
-            names << QString::fromUtf8(PQfname(r, c));
+            const QString name = QString::fromUtf8(PQfname(r, c));
+            const auto table = m_namesByOid.constFind(PQftable(r, c));
+            if (table != m_namesByOid.constEnd() && table->contains(name))
+                names << table->value(name);
+            else
+                names << m_names.value(name, name);
             const Oid t = PQftype(r, c);
             isDate[size_t(c)] = t == TimestampOid || t == TimestampTzOid || t == DateOid;
         }
@@ -355,6 +372,35 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
         failFromConnection();
 }
 
+void PostgresEngine::setDeclaredNames(QHash<QString, QString> names, QHash<QString, QHash<QString, QString>> byTable)
+{
+    m_names = std::move(names);
+    m_namesByTable = std::move(byTable);
+}
+
+void PostgresEngine::readTableNumbers()
+{
+    struct Numbers : ResultSink
+    {
+        QHash<unsigned int, QString> oids;
+        void columns(const QStringList&, const std::vector<bool>&) override {}
+        bool row(std::vector<QVariant>&& v) override
+        {
+            oids.insert(v[0].toUInt(), v[1].toString());
+            return true;
+        }
+    } numbers;
+    run(QStringLiteral("SELECT c.oid, c.relname FROM pg_catalog.pg_class c WHERE c.relnamespace ="
+                       " (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = current_schema())"
+                       " AND c.relkind IN ('r', 'v')"),
+        {}, &numbers);
+    m_namesByOid.clear();
+    for (auto it = numbers.oids.cbegin(); it != numbers.oids.cend(); ++it) {
+        if (m_namesByTable.contains(it.value()))
+            m_namesByOid.insert(it.key(), m_namesByTable.value(it.value()));
+    }
+}
+
 qint64 PostgresEngine::lastInsertId()
 {
     struct Value : ResultSink
@@ -380,7 +426,7 @@ void PostgresEngine::beginWrite()
 {
     exec(QStringLiteral("BEGIN"));
     try {
-        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(WriteLock));
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(WriteLock));
     } catch (...) {
         rollback();
         throw;

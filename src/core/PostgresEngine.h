@@ -2,6 +2,8 @@
 
 #include "DatabaseEngine.h"
 
+#include <QHash>
+
 struct pg_conn;
 
 // A database on a PostgreSQL server, over libpq. Statements arrive as on the file: "?" placeholders
@@ -16,6 +18,11 @@ public:
     // Connects; an unreachable server, refused credentials or a server of another kind give a
     // DatabaseError that says which.
     static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
+    // Result columns are named as the schema declares them (the server folds them to lower case).
+    // Per table and view where the server traces a column to one, else by the name alone.
+    void setDeclaredNames(QHash<QString, QString> names, QHash<QString, QHash<QString, QString>> byTable);
+    // Learns which tables and views of the schema the server's numbers stand for.
+    void readTableNumbers();
     // The statement as the server takes it.
     static QString translate(const QString& sql);
 
@@ -42,4 +49,7 @@ private:
     pg_conn* m_conn = nullptr;
     int m_lockTimeoutMs = 5000;
     int m_changes = 0;
+    QHash<QString, QString> m_names;
+    QHash<QString, QHash<QString, QString>> m_namesByTable;
+    QHash<unsigned int, QHash<QString, QString>> m_namesByOid;
 };

@@ -7,7 +7,9 @@
 #include "NewDatabaseContent.h"
 #include "Query.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -221,36 +223,49 @@ CREATE TABLE stammsummen (
 -- Grams rounded half away from zero, as on the file.
 CREATE FUNCTION stammsummen_gramm(netto double precision) RETURNS bigint LANGUAGE sql IMMUTABLE AS
 $$ SELECT round((COALESCE(netto, 0) * 1000)::numeric)::bigint $$;
-CREATE FUNCTION stammsummen_buchen(art_ text, id_ bigint, richtung_ text, gramm_ bigint, anlegen boolean)
-RETURNS void LANGUAGE plpgsql AS $$
+CREATE FUNCTION stammsummen_anteile(zeilen jsonb, vorzeichen integer)
+RETURNS TABLE (art text, stamm_id bigint, richtung text, gramm bigint) LANGUAGE sql STABLE AS $$
+    SELECT a.art, a.stamm_id, upper(z.ein_oder_aus), vorzeichen * stammsummen_gramm(z.netto)
+    FROM jsonb_to_recordset(zeilen) AS z(firma_id bigint, material_id bigint, fahrzeug_id bigint,
+                                         ein_oder_aus text, netto double precision)
+    CROSS JOIN LATERAL (VALUES ('F', z.firma_id), ('P', z.material_id), ('V', z.fahrzeug_id)) AS a(art, stamm_id)
+    WHERE a.stamm_id IS NOT NULL AND upper(z.ein_oder_aus) IN ('E', 'A')
+$$;
+-- One booking per statement, from the rows it changed (as JSON): a statement that writes many
+-- weighings changes each total once.
+CREATE FUNCTION stammsummen_buchen(alt jsonb, neu jsonb) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-    IF id_ IS NULL OR richtung_ IS NULL THEN
-        RETURN;
-    END IF;
-    IF anlegen AND upper(richtung_) IN ('E', 'A') THEN
-        INSERT INTO stammsummen (art, stamm_id, richtung) VALUES (art_, id_, upper(richtung_)) ON CONFLICT DO NOTHING;
-    END IF;
-    UPDATE stammsummen SET gramm = gramm + gramm_
-        WHERE art = art_ AND stamm_id = id_ AND richtung = upper(richtung_);
+    INSERT INTO stammsummen (art, stamm_id, richtung)
+        SELECT DISTINCT a.art, a.stamm_id, a.richtung FROM stammsummen_anteile(neu, 1) a
+    ON CONFLICT DO NOTHING;
+    UPDATE stammsummen s SET gramm = s.gramm + d.gramm
+        FROM (SELECT t.art, t.stamm_id, t.richtung, sum(t.gramm) AS gramm
+              FROM (SELECT * FROM stammsummen_anteile(alt, -1) UNION ALL SELECT * FROM stammsummen_anteile(neu, 1)) t
+              GROUP BY t.art, t.stamm_id, t.richtung) d
+        WHERE s.art = d.art AND s.stamm_id = d.stamm_id AND s.richtung = d.richtung AND d.gramm <> 0;
 END $$;
-CREATE FUNCTION stammsummen_pflegen() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE FUNCTION stammsummen_neu() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF TG_OP IN ('DELETE', 'UPDATE') THEN
-        PERFORM stammsummen_buchen('F', OLD.firma_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
-        PERFORM stammsummen_buchen('P', OLD.material_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
-        PERFORM stammsummen_buchen('V', OLD.fahrzeug_id, OLD.ein_oder_aus::text, -stammsummen_gramm(OLD.netto), false);
-    END IF;
-    IF TG_OP IN ('INSERT', 'UPDATE') THEN
-        PERFORM stammsummen_buchen('F', NEW.firma_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
-        PERFORM stammsummen_buchen('P', NEW.material_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
-        PERFORM stammsummen_buchen('V', NEW.fahrzeug_id, NEW.ein_oder_aus::text, stammsummen_gramm(NEW.netto), true);
-    END IF;
+    PERFORM stammsummen_buchen('[]', (SELECT COALESCE(jsonb_agg(n), '[]') FROM neu n));
     RETURN NULL;
 END $$;
-CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
-CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
-CREATE TRIGGER stammsummen_anders AFTER UPDATE OF netto, ein_oder_aus, firma_id, material_id, fahrzeug_id
-    ON wiegung FOR EACH ROW EXECUTE FUNCTION stammsummen_pflegen();
+CREATE FUNCTION stammsummen_weg() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM stammsummen_buchen((SELECT COALESCE(jsonb_agg(o), '[]') FROM alt o), '[]');
+    RETURN NULL;
+END $$;
+CREATE FUNCTION stammsummen_anders() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM stammsummen_buchen((SELECT COALESCE(jsonb_agg(o), '[]') FROM alt o),
+                               (SELECT COALESCE(jsonb_agg(n), '[]') FROM neu n));
+    RETURN NULL;
+END $$;
+CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung REFERENCING NEW TABLE AS neu
+    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_neu();
+CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung REFERENCING OLD TABLE AS alt
+    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_weg();
+CREATE TRIGGER stammsummen_anders AFTER UPDATE ON wiegung REFERENCING OLD TABLE AS alt NEW TABLE AS neu
+    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_anders();
 )SQL";
 
 const char* const WeighingView = R"SQL(
@@ -401,6 +416,70 @@ void requireCaseFolding(Database& db)
 } // namespace
 
 namespace Schema {
+
+QHash<QString, QString> declaredNames()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> found;
+        QSet<QString> clashing;
+        static const QRegularExpression identifier(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b"));
+        for (const char* ddl : {Tables, PhotoTable, JournalTable, WeighingView, Views}) {
+            const QString text = sql(ddl);
+            for (auto m = identifier.globalMatch(text); m.hasNext();) {
+                const QString name = m.next().captured();
+                // Mixed case only: keywords are upper case, and a name that is lower case already
+                // needs nothing.
+                if (name.toLower() == name || name.toUpper() == name)
+                    continue;
+                const QString key = name.toLower();
+                if (found.contains(key) && found[key] != name)
+                    clashing.insert(key);
+                found.insert(key, name);
+            }
+        }
+        for (const QString& key : clashing)
+            found.remove(key);
+        return found;
+    }();
+    return names;
+}
+
+QHash<QString, QHash<QString, QString>> declaredColumns()
+{
+    static const QHash<QString, QHash<QString, QString>> tables = [] {
+        QHash<QString, QHash<QString, QString>> found;
+        static const QRegularExpression table(QStringLiteral("CREATE TABLE (\\w+) \\((.*?)\\n\\);"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression column(QStringLiteral("^\\s+(\\w+) "), QRegularExpression::MultilineOption);
+        static const QRegularExpression view(QStringLiteral("CREATE VIEW (\\w+) AS(.*?);"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression alias(QStringLiteral("\\bAS (\\w+|\"[^\"]+\")"));
+        for (const char* ddl : {Tables, PhotoTable, JournalTable, WeighingView, Views}) {
+            const QString text = sql(ddl);
+            for (auto t = table.globalMatch(text); t.hasNext();) {
+                const auto m = t.next();
+                auto& columns = found[m.captured(1).toLower()];
+                for (auto c = column.globalMatch(m.captured(2)); c.hasNext();) {
+                    const QString name = c.next().captured(1);
+                    if (name != QLatin1String("PRIMARY"))
+                        columns.insert(name.toLower(), name);
+                }
+            }
+            for (auto v = view.globalMatch(text); v.hasNext();) {
+                const auto m = v.next();
+                auto& columns = found[m.captured(1).toLower()];
+                for (auto a = alias.globalMatch(m.captured(2)); a.hasNext();) {
+                    QString name = a.next().captured(1);
+                    if (name.startsWith(QLatin1Char('"')))
+                        name = name.mid(1, name.size() - 2);
+                    columns.insert(name.toLower(), name);
+                }
+            }
+        }
+        return found;
+    }();
+    return tables;
+}
 
 void createNew(Database& db, bool withContent)
 {

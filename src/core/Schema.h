@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 class Database;
 
 // The tables, views and indexes of the shared database, and the content of a new file.
@@ -11,6 +14,12 @@ namespace Schema {
 // 5: the weighing journal wiegeprotokoll; Prüfcode and Softwarekennung in the field list
 // 6: the photos of the weighings, wiegebilder (filled with a server)
 constexpr int CurrentVersion = 6;
+
+// The names of the columns as the schema writes them, by their lower-case form: a server reports
+// names in lower case, the file as declared, and both are to show them alike.
+QHash<QString, QString> declaredNames();
+// The same per table and view (by lower-case name): for the columns a server can trace to one.
+QHash<QString, QHash<QString, QString>> declaredColumns();
 
 // Creates every table, view and index and, withContent, writes the default content, in one
 // transaction; does nothing where there are tables already.

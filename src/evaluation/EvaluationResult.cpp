@@ -93,7 +93,7 @@ void EvaluationResult::rerun()
             values += part.values;
             values << m_snapshot;
         }
-        q.setSql(QStringLiteral("SELECT count(*), total(b), total(t), total(n) FROM (%1)")
+        q.setSql(QStringLiteral("SELECT count(*), COALESCE(SUM(b), 0), COALESCE(SUM(t), 0), COALESCE(SUM(n), 0) FROM (%1) AS teile")
                      .arg(parts.join(QStringLiteral(" UNION ALL "))),
                  values);
         q.open();

@@ -97,7 +97,7 @@ EvaluationStatement::EvaluationStatement(const EvaluationFilter& f)
         baseNames(QStringLiteral("w.Fahrzeug_id"), QStringLiteral("w.schnellfahrzeug"), QStringLiteral("fahrzeugstamm"),
                   QStringLiteral("Fahrzeugbeschreibung"), f.fahrzeug);
     if (!f.wiegenummer.isEmpty())
-        base(QStringLiteral("w.wiegenummer LIKE ?"), {contains(f.wiegenummer)});
+        base(QStringLiteral("CAST(w.wiegenummer AS TEXT) LIKE ?"), {contains(f.wiegenummer)});
     if (f.zeitleiste == EvaluationFilter::Einzeltag || f.zeitleiste == EvaluationFilter::Zeitspanne) {
         const QDate last = f.zeitleiste == EvaluationFilter::Einzeltag ? f.datumvon : f.datumbis;
         base(QStringLiteral("w.datum >= ? AND w.datum < ?"), {dayStart(f.datumvon), dayStart(last.addDays(1))});

@@ -1,5 +1,6 @@
 #include "TodayLists.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "Journal.h"
 
@@ -19,17 +20,20 @@ QString TodayLists::statement(List list)
         return QStringLiteral("select * from wiegung_gesamt where wiegeart='Erstwiegung'");
     case EinzelwiegungHeute:
         return QStringLiteral("select * from wiegung_gesamt where wiegeart='Einzelwiegung' and"
-                              " datum>datetime(now(), '-1 day') order by id desc");
+                              " datum>? order by id desc");
     case SummenwiegungHeute:
         break;
     }
     return QStringLiteral(
-        "select * from wiegung_gesamt where wiegeart='Zweitwiegung' and datum>datetime(now(), '-1 day')");
+        "select * from wiegung_gesamt where wiegeart='Zweitwiegung' and datum>?");
 }
 
 void TodayLists::open(List list)
 {
+    // The last 24 hours of the station's clock.
     m_queries[list]->setSql(statement(list));
+    if (list != Erstwiegungen)
+        m_queries[list]->bind(Clock::now().addDays(-1));
     m_queries[list]->open();
 }
 

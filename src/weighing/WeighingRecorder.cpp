@@ -1,5 +1,7 @@
 #include "WeighingRecorder.h"
 
+#include "Clock.h"
+
 #include "Configuration.h"
 #include "Database.h"
 #include "GermanText.h"
@@ -88,11 +90,11 @@ qint64 WeighingRecorder::insert(const Inputs& in, const QString& kind, double br
     q.add(QStringLiteral("Insert into wiegung (Firma_id, schnellfirma, schnellmaterial, schnellfahrzeug, Material_id,"))
         .add(QStringLiteral(" Fahrzeug_id, RFID, brutto, tara, netto, brutto_alibi, tara_alibi, netto_alibi,"))
         .add(QStringLiteral(" datum, wiegeart, wiegenummer, ein_oder_aus)"))
-        .add(QStringLiteral(" values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?, ?)"));
+        .add(QStringLiteral(" values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QVariant& v : {QVariant(company), quick(in.quickCompany), quick(in.quickProduct), quick(in.quickVehicle),
                               QVariant(product), QVariant(vehicle), QVariant(in.rfid), QVariant(brutto), QVariant(tara),
                               QVariant(netto), QVariant(bruttoAlibi), QVariant(taraAlibi), QVariant(nettoAlibi),
-                              QVariant(kind), QVariant(n), QVariant(out ? QStringLiteral("A") : QStringLiteral("E"))})
+                              QVariant(Clock::now()), QVariant(kind), QVariant(n), QVariant(out ? QStringLiteral("A") : QStringLiteral("E"))})
         q.bind(v);
     q.execute();
     // In the same transaction: a weighing whose journal entry cannot be written is not stored.
@@ -146,7 +148,7 @@ qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
         .add(QStringLiteral("netto=?,"))
         .add(QStringLiteral("wiegeart='Zweitwiegung',"))
         .add(QStringLiteral("ein_oder_aus=?,"))
-        .add(QStringLiteral("datum_zweitwiegung=now()"))
+        .add(QStringLiteral("datum_zweitwiegung=?"))
         .add(QStringLiteral(" where id=? and wiegeart='Erstwiegung'"));
     q.bind(secondHeavier ? weight : firstWeight)
         .bind(secondHeavier ? in.alibi : firstAlibi)
@@ -154,6 +156,7 @@ qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
         .bind(secondHeavier ? firstAlibi : in.alibi)
         .bind(GermanText::significant(std::fabs(d)))
         .bind(d > 0 ? QStringLiteral("A") : QStringLiteral("E"))
+        .bind(Clock::now())
         .bind(first.id);
     q.execute();
     Journal::recordRow(m_db, QStringLiteral("Zweitwiegung"), first.id);

@@ -4,6 +4,11 @@
 #include "Query.h"
 
 #include <cstdlib>
+#include <libpq-fe.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,6 +17,94 @@
 #include <QTimer>
 #include <termios.h>
 #include <unistd.h>
+
+namespace TestServer {
+
+namespace {
+QString baseAddress()
+{
+    static const QString address = [] {
+        const QByteArray file = qgetenv("PONDAMIR_TEST_SERVER_FILE");
+        if (file.isEmpty())
+            return QString();
+        QFile f(QString::fromLocal8Bit(file));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("test server address %s not readable", file.constData());
+        return QString::fromUtf8(f.readAll()).trimmed();
+    }();
+    return address;
+}
+} // namespace
+
+bool active()
+{
+    return !baseAddress().isEmpty();
+}
+
+QString newDatabase()
+{
+    static int n = 0;
+    const QString schema = QStringLiteral("t%1_%2_%3")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                               .arg(++n);
+    PGconn* conn = PQconnectdb(baseAddress().toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK)
+        qFatal("test server: %s", PQerrorMessage(conn));
+    PGresult* r = PQexec(conn, QStringLiteral("CREATE SCHEMA %1").arg(schema).toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        qFatal("test server: %s", PQresultErrorMessage(r));
+    PQclear(r);
+    PQfinish(conn);
+    return baseAddress() + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
+}
+
+void useFor(const QString& databasePath)
+{
+    if (!active())
+        return;
+    QDir().mkpath(QFileInfo(databasePath).absolutePath());
+    QFile conf(Database::connectionFileFor(databasePath));
+    if (!conf.open(QIODevice::WriteOnly) || conf.write((newDatabase() + QLatin1Char('\n')).toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(conf.fileName()));
+}
+
+namespace {
+void createTrigger(Database& db, const QString& name, const QString& when, const QString& table,
+                   const QString& fileBody, const QString& serverBody)
+{
+    if (db.kind() == Database::Kind::Server) {
+        db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN NULL; END $$;"
+                               " CREATE TRIGGER %1 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, serverBody, when, table));
+    } else {
+        db.exec(QStringLiteral("CREATE TRIGGER %1 %2 ON %3 BEGIN %4; END").arg(name, when, table, fileBody));
+    }
+}
+} // namespace
+
+void addTrigger(Database& db, const QString& name, const QString& when, const QString& table, const QString& body)
+{
+    createTrigger(db, name, when, table, body, body);
+}
+
+void addFailingTrigger(Database& db, const QString& name, const QString& event, const QString& table,
+                       const QString& message)
+{
+    createTrigger(db, name, QStringLiteral("BEFORE ") + event, table,
+                  QStringLiteral("SELECT RAISE(ABORT, '%1')").arg(message),
+                  QStringLiteral("RAISE EXCEPTION '%1'").arg(message));
+}
+
+void dropTrigger(Database& db, const QString& name, const QString& table)
+{
+    if (db.kind() == Database::Kind::Server)
+        db.exec(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION IF EXISTS %1()").arg(name, table));
+    else
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+}
+
+} // namespace TestServer
 
 void TempStation::prepare(const QStringList& statements) const
 {

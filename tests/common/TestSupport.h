@@ -2,6 +2,8 @@
 
 #include "Prompt.h"
 
+class Database;
+
 #include <functional>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -34,9 +36,38 @@ public:
     QList<bool> answers; // answers to the next confirmations; Cancel when none is left
 };
 
-// A station folder in a temporary directory, removed afterwards.
+// The tests that work on the database run twice: on the file, and on a PostgreSQL server when
+// PONDAMIR_TEST_SERVER_FILE names a file holding the address of the test server's database.
+namespace TestServer {
+bool active();
+// The address of a database of its own for one test: a new, empty schema on the test server.
+QString newDatabase();
+// Makes the database at path (…/Data/daten.db) one of its own on the test server, through the
+// connection file beside it; does nothing on the file.
+void useFor(const QString& databasePath);
+// A row trigger in the engine's own words: when is "BEFORE INSERT", "AFTER UPDATE" and the like, body
+// one statement that both engines take (old. and new. name the row).
+void addTrigger(Database& db, const QString& name, const QString& when, const QString& table, const QString& body);
+// One that makes every `event` (INSERT, UPDATE, DELETE) on table fail with message.
+void addFailingTrigger(Database& db, const QString& name, const QString& event, const QString& table,
+                       const QString& message);
+void dropTrigger(Database& db, const QString& name, const QString& table);
+inline void dropFailingTrigger(Database& db, const QString& name, const QString& table)
+{
+    dropTrigger(db, name, table);
+}
+} // namespace TestServer
+
+// Skips what only the file has (its bytes on disk, its permissions) when the test runs on a server.
+#define SKIP_ON_SERVER(why)                                                                                           \
+    if (TestServer::active())                                                                                          \
+    QSKIP(why)
+
+// A station folder in a temporary directory, removed afterwards; on the test server its database
+// is a schema of its own.
 struct TempStation
 {
+    TempStation() { TestServer::useFor(databasePath()); }
     QTemporaryDir dir;
     QString path() const { return dir.path(); }
     QString databasePath() const { return dir.filePath(QStringLiteral("Data/daten.db")); }

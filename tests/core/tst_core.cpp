@@ -24,7 +24,12 @@ private:
     QTemporaryDir m_dir;
     int m_n = 0;
 
-    QString freshPath() { return m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n)); }
+    QString freshPath()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
+        TestServer::useFor(path);
+        return path;
+    }
 
     static qint64 count(Database& db, const QString& sql)
     {
@@ -84,6 +89,7 @@ private Q_SLOTS:
 
     void existingFileIsKeptAndBadFilesAreRefused()
     {
+        SKIP_ON_SERVER("the bytes of the file");
         const QString path = freshPath();
         {
             Database db;
@@ -119,6 +125,7 @@ private Q_SLOTS:
     // missing, and the next start creates the database in its place.
     void filesWithoutTablesCountAsMissing()
     {
+        SKIP_ON_SERVER("files on disk");
         const QString empty = freshPath();
         QDir().mkpath(QFileInfo(empty).absolutePath());
         QFile e(empty);
@@ -151,6 +158,7 @@ private Q_SLOTS:
 
     void stationKilledDuringItsFirstStartStartsNormally()
     {
+        SKIP_ON_SERVER("the temporary file of a creation");
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/createdb");
         QVERIFY(QFileInfo::exists(helper));
         // How long a whole creation takes, so that the kills fall all over it.
@@ -187,6 +195,7 @@ private Q_SLOTS:
     // A file of the previous schema opens, is brought up to date, and keeps every row.
     void previousSchemaIsUpgraded()
     {
+        SKIP_ON_SERVER("files of older versions");
         const QString path = freshPath();
         {
             Database db;
@@ -308,8 +317,9 @@ private Q_SLOTS:
         for (const char* table : {"firmenstamm", "produktstamm", "fahrzeugstamm"})
             for (int id = 1; id <= 6; ++id)
                 Query(db)
-                    .setSql(QStringLiteral("insert or ignore into %1 (id) values (?)").arg(QString::fromLatin1(table)),
-                            {id})
+                    .setSql(QStringLiteral("insert into %1 (id) select ? where not exists (select 1 from %1 where id=?)")
+                                .arg(QString::fromLatin1(table)),
+                            {id, id})
                     .execute();
         const char* views[][3] = {{"Firmenanzeige", "Firma_id", ""},
                                   {"produktanzeige", "Material_id", ""},
@@ -325,7 +335,7 @@ private Q_SLOTS:
                     const qint64 id = shown.field(r, 0).asInt();
                     const double fresh = [&] {
                         Query sum(db);
-                        sum.setSql(QStringLiteral("select total(netto) from wiegung where %1=? and ein_oder_aus=?")
+                        sum.setSql(QStringLiteral("select coalesce(sum(netto), 0) from wiegung where %1=? and ein_oder_aus=?")
                                        .arg(QString::fromLatin1(v[1])),
                                    {id, QString::fromLatin1(direction)});
                         sum.open();
@@ -544,6 +554,7 @@ private Q_SLOTS:
 
     void nowFollowsTheClock()
     {
+        SKIP_ON_SERVER("the file's own now(); the programs bind the station's clock");
         Database db;
         db.open(freshPath(), true);
         Clock::set(QDateTime(QDate(2026, 3, 1), QTime(8, 0)));

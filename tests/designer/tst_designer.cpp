@@ -32,6 +32,7 @@ struct Station
 
     explicit Station(bool defaults = true)
     {
+        TestServer::useFor(dir.filePath(QStringLiteral("Data/daten.db")));
         db.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
         designerDir = dir.filePath(QStringLiteral("designer"));
         QDir().mkpath(designerDir + QStringLiteral("/bilder"));
@@ -214,8 +215,8 @@ private Q_SLOTS:
         Station st;
         // Opening beside a running station rewrites nothing when the origin is already right.
         st.exec(QStringLiteral("create table aenderungen (n integer)"));
-        st.exec(QStringLiteral("create trigger ausdrucke_geaendert after update on ausdrucke begin insert into"
-                               " aenderungen values (1); end"));
+        TestServer::addTrigger(st.db, QStringLiteral("ausdrucke_geaendert"), QStringLiteral("AFTER UPDATE"),
+                               QStringLiteral("ausdrucke"), QStringLiteral("insert into aenderungen values (1)"));
         st.exec(QStringLiteral("update ausdrucke set xbeginn=0 where ID=(select max(ID) from ausdrucke)"));
         st.exec(QStringLiteral("delete from aenderungen"));
         auto form = st.open();
@@ -241,9 +242,14 @@ private Q_SLOTS:
         }
         QCOMPARE(st.prompt.messages, QStringList());
         QCOMPARE(st.value(QStringLiteral("select count(*) from aenderungen")).toInt(), 1);
-        // The webcam rows of a new database show the designer's placeholder.
+        // The webcam rows of a new database show the designer's placeholder; on a server, whose stations
+        // each have their own folder, from the station's folder.
+        const QString placeholder = TestServer::active()
+                                        ? QStringLiteral("designer/bilder/dbimage.jpg")
+                                        : QDir::toNativeSeparators(st.designerDir + QStringLiteral("/bilder/dbimage.jpg"));
         QCOMPARE(st.column(QStringLiteral("select distinct datei from ausdrucke_bilder where bildart<>'Bilder'")),
-                 QStringList{QDir::toNativeSeparators(st.designerDir + QStringLiteral("/bilder/dbimage.jpg"))});
+                 QStringList{placeholder});
+        QVERIFY(QFileInfo::exists(LayoutTables::picturePath(st.db, placeholder)));
     }
 
     void loadingRenumbersTheElements()
@@ -486,7 +492,7 @@ private Q_SLOTS:
         auto* file = get<QLineEdit>(*form, "bilddatei");
         const auto row = [&](const char* name) {
             return st
-                .value(QStringLiteral("select bildart || '|' || ifnull(webcamnummer, '-') || '|' || stretch || '|' ||"
+                .value(QStringLiteral("select bildart || '|' || coalesce(cast(webcamnummer as text), '-') || '|' || stretch || '|' ||"
                                       " breite from ausdrucke_bilder where bezeichnung=?"),
                        {QLatin1String(name)})
                 .toString();

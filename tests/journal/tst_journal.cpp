@@ -43,6 +43,7 @@ struct Archive
     Archive()
     {
         path = dir.filePath(QStringLiteral("Data/daten.db"));
+        TestServer::useFor(path);
         db.open(path, true);
     }
     qint64 scalar(const QString& sql, const QVariantList& v = {})
@@ -83,8 +84,8 @@ struct Archive
     // What a tamperer with the key does first.
     void dropGuards()
     {
-        exec(QStringLiteral("drop trigger wiegeprotokoll_unveraendert"));
-        exec(QStringLiteral("drop trigger wiegeprotokoll_vollstaendig"));
+        TestServer::dropTrigger(db, QStringLiteral("wiegeprotokoll_unveraendert"), QStringLiteral("wiegeprotokoll"));
+        TestServer::dropTrigger(db, QStringLiteral("wiegeprotokoll_vollstaendig"), QStringLiteral("wiegeprotokoll"));
     }
     QList<Kind> kinds(const JournalCheck::Report& r)
     {
@@ -148,8 +149,8 @@ private Q_SLOTS:
         QCOMPARE(q.field(0, 3).asText(), QString());
 
         // A journal that cannot be written stops the change with it.
-        a.exec(QStringLiteral("create trigger voll before insert on wiegeprotokoll begin select raise(abort,"
-                              " 'kein Platz'); end"));
+        TestServer::addFailingTrigger(a.db, QStringLiteral("voll"), QStringLiteral("INSERT"),
+                                      QStringLiteral("wiegeprotokoll"), QStringLiteral("kein Platz"));
         const qint64 rows = a.scalar(QStringLiteral("select count(*) from wiegung"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, a.single());
         QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), rows);
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(lists.query(TodayLists::SummenwiegungHeute).hasCurrentRow());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, lists.deleteCurrent(TodayLists::SummenwiegungHeute));
         QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), rows);
-        a.exec(QStringLiteral("drop trigger voll"));
+        TestServer::dropTrigger(a.db, QStringLiteral("voll"), QStringLiteral("wiegeprotokoll"));
         QVERIFY(JournalCheck::run(a.db).clean());
     }
 
@@ -242,6 +243,7 @@ private Q_SLOTS:
             a.single();
         QVERIFY(JournalCheck::run(a.db).clean());
         if (tamper == QLatin1String("cli")) {
+            SKIP_ON_SERVER("the file's own command line tool");
             QProcess cli;
             cli.start(QStringLiteral("sqlcipher"), {a.path});
             QVERIFY(cli.waitForStarted());
@@ -380,6 +382,7 @@ private Q_SLOTS:
 
     void filesAreTheOwnersOnly()
     {
+        SKIP_ON_SERVER("files of the database");
         Archive a;
         a.single(); // the write-ahead log exists now
         const QFile::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -312,8 +312,8 @@ private Q_SLOTS:
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 4);
 
         // A failure deletes nothing at all.
-        fx.db().exec(QStringLiteral(
-            "CREATE TRIGGER sperre BEFORE DELETE ON firmenstamm BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        TestServer::addFailingTrigger(fx.db(), QStringLiteral("sperre"), QStringLiteral("DELETE"),
+                                      QStringLiteral("firmenstamm"), QStringLiteral("gesperrt"));
         fx.prompt.answers = {true};
         child<QPushButton>(editor, "Button2")->click();
         QCOMPARE(fx.prompt.messages.size(), 1);
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung")), 4);
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeug_zu_firma")), 2);
         QVERIFY(QFile::exists(QDir(photos).filePath(QStringLiteral("7_1.bmp"))));
-        fx.db().exec(QStringLiteral("DROP TRIGGER sperre"));
+        TestServer::dropFailingTrigger(fx.db(), QStringLiteral("sperre"), QStringLiteral("firmenstamm"));
 
         fx.prompt.answers = {true};
         child<QPushButton>(editor, "Button2")->click();

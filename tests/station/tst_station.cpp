@@ -55,7 +55,7 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         TempStation st;
         TForm1 f(st.path());
-        QVERIFY(QFileInfo::exists(st.databasePath()));
+        QVERIFY(TestServer::active() || QFileInfo::exists(st.databasePath()));
         QVERIFY(f.isConfigurationOpen());
         QCOMPARE(f.windowTitle(), QStringLiteral("Pondamir Version 18.011"));
         QCOMPARE(prompt.errors, QStringList());
@@ -240,6 +240,7 @@ private Q_SLOTS:
 
     void unreadableDatabaseIsReportedAndKept()
     {
+        SKIP_ON_SERVER("a file of junk");
         ScriptedPrompt prompt;
         TempStation st;
         QDir(st.path()).mkpath(QStringLiteral("Data"));

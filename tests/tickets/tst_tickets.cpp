@@ -34,6 +34,7 @@ struct Db
 
     Db()
     {
+        TestServer::useFor(dir.filePath(QStringLiteral("Data/daten.db")));
         db.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
         photos = dir.filePath(QStringLiteral("Dokumentation"));
         QDir().mkpath(photos);
@@ -299,8 +300,10 @@ private Q_SLOTS:
         // The origin: only xbeginn and ybeginn, only where they differ.
         d.exec(QStringLiteral("insert into ausdrucke (Bezeichnung, xbeginn, ybeginn) values ('Alt', 32, 48)"));
         d.exec(QStringLiteral("create table aenderungen (alt text, neu text)"));
-        d.exec(QStringLiteral("create trigger ausdrucke_geaendert after update on ausdrucke begin insert into aenderungen"
-                              " values (old.Bezeichnung || old.xbeginn, new.Bezeichnung || new.xbeginn); end"));
+        TestServer::addTrigger(d.db, QStringLiteral("ausdrucke_geaendert"), QStringLiteral("AFTER UPDATE"),
+                               QStringLiteral("ausdrucke"),
+                               QStringLiteral("insert into aenderungen values (old.Bezeichnung || old.xbeginn,"
+                                              " new.Bezeichnung || new.xbeginn)"));
         editor.writeOrigin();
         editor.writeOrigin();
         Query q(d.db);
@@ -348,6 +351,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Database db;
+        TestServer::useFor(dir.filePath(QStringLiteral("Data/daten.db")));
         db.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
         const QString company = QStringLiteral("Kies- und Schotterwerk Oberösterreich Huber & Söhne GmbH & Co. KG Nord");
         const QString product = QStringLiteral("Betonkies 0/32 gewaschen, Güteklasse II für Betone");

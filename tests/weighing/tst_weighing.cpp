@@ -662,9 +662,8 @@ private Q_SLOTS:
         {
             Database other; // the designer, or a second station, writing
             other.open(s.st.databasePath(), false);
-            other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            Database::Transaction writing(other);
             s.weigh("Image11", QStringLiteral("500"));
-            other.exec(QStringLiteral("ROLLBACK"));
         }
         Database::busyTimeoutMs = 5000;
         QCOMPARE(s.prompt.messages.size(), 1);
@@ -907,6 +906,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Data/daten.db"));
+        TestServer::useFor(path);
         {
             Database db;
             db.open(path, true);
@@ -954,8 +954,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Database db;
+        TestServer::useFor(dir.filePath(QStringLiteral("daten.db")));
         db.open(dir.filePath(QStringLiteral("daten.db")), true);
-        db.exec(QStringLiteral("CREATE TRIGGER nein BEFORE INSERT ON wiegung BEGIN SELECT RAISE(ABORT, 'voll'); END"));
+        TestServer::addFailingTrigger(db, QStringLiteral("nein"), QStringLiteral("INSERT"), QStringLiteral("wiegung"),
+                                      QStringLiteral("voll"));
         WeighingRecorder recorder(db);
         WeighingRecorder::Inputs in;
         in.weight = QStringLiteral("1000");

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL cluster for the tests: `start DIR` creates and starts it on a free port on
+# loopback, in a temporary folder, and writes the address of its test database to DIR/uri; `stop DIR`
+# stops it and removes both. Run as root, the server runs as the unprivileged user nobody
+# (PostgreSQL refuses root).
+set -euo pipefail
+action=${1:?start or stop}
+dir=${2:?folder}
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[ -x "$bindir/initdb" ] || { echo "PostgreSQL server binaries not found (make deps)" >&2; exit 1; }
+
+as_owner=()
+if [ "$(id -u)" -eq 0 ]; then as_owner=(runuser -u nobody --); fi
+
+stop() {
+    local cluster
+    cluster=$(cat "$dir/cluster" 2>/dev/null || true)
+    if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
+        "${as_owner[@]}" "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    [ -n "$cluster" ] && rm -rf "$cluster"
+    rm -rf "$dir"
+}
+
+if [ "$action" = stop ]; then
+    stop
+    exit 0
+fi
+
+stop
+mkdir -p "$dir"
+# Below /tmp, which every user can reach, whatever the folders above the build are.
+cluster=$(mktemp -d /tmp/pondamir-testserver.XXXXXX)
+echo "$cluster" >"$dir/cluster"
+if [ "$(id -u)" -eq 0 ]; then chown nobody "$cluster"; fi
+chmod 0755 "$cluster"
+"${as_owner[@]}" "$bindir/initdb" -D "$cluster/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
+    --no-sync >"$cluster/initdb.log" 2>&1 || { cat "$cluster/initdb.log" >&2; exit 1; }
+# A user that must give its password, for the tests of refused credentials and of the password file.
+sed -i '1i host all pruefer 127.0.0.1/32 scram-sha-256' "$cluster/data/pg_hba.conf"
+
+for attempt in $(seq 1 20); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
+    cat >>"$cluster/data/postgresql.conf" <<CONF
+port = $port
+listen_addresses = '127.0.0.1'
+unix_socket_directories = '$cluster'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 200
+CONF
+    if "${as_owner[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 start >/dev/null; then
+        break
+    fi
+    sed -i '/^port = /,$d' "$cluster/data/postgresql.conf"
+    port=
+done
+[ -n "${port:-}" ] || { cat "$cluster/server.log" >&2; exit 1; }
+
+psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
+"${psql[@]}" -d postgres -c "CREATE ROLE pondamir LOGIN" -c "CREATE DATABASE pondamir OWNER pondamir" \
+    -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim'"
+"${psql[@]}" -d pondamir -c "CREATE EXTENSION citext" -c "GRANT ALL ON SCHEMA public TO pondamir" \
+    -c "GRANT CREATE ON DATABASE pondamir TO pruefer"
+echo "postgresql://pondamir@127.0.0.1:$port/pondamir" >"$dir/uri"
+echo "test server on port $port"

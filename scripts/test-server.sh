@@ -64,6 +64,6 @@ psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgre
 "${psql[@]}" -d postgres -c "CREATE ROLE pondamir LOGIN" -c "CREATE DATABASE pondamir OWNER pondamir" \
     -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim'"
 "${psql[@]}" -d pondamir -c "CREATE EXTENSION citext" -c "GRANT ALL ON SCHEMA public TO pondamir" \
-    -c "GRANT CREATE ON DATABASE pondamir TO pruefer"
+    -c "GRANT pondamir TO pruefer"
 echo "postgresql://pondamir@127.0.0.1:$port/pondamir" >"$dir/uri"
 echo "test server on port $port"

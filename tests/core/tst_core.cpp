@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
@@ -550,6 +551,71 @@ private Q_SLOTS:
             tx.commit();
         }
         QCOMPARE(Configuration::load(db).wiegenummer, 1);
+    }
+
+    // What the operator reads when the server named in the connection file cannot be used. The
+    // messages name the server, never the password.
+    void serverProblemsAreNamed()
+    {
+        auto openWith = [&](const QString& address, bool create = true) -> QString {
+            const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile conf(Database::connectionFileFor(path));
+            if (!conf.open(QIODevice::WriteOnly))
+                return QStringLiteral("no connection file");
+            conf.write(("# Datenbankserver der Waage\n\n" + address + "\n").toUtf8());
+            conf.close();
+            Database db;
+            try {
+                db.open(path, create);
+            } catch (const DatabaseError& e) {
+                return e.message();
+            }
+            return QStringLiteral("geöffnet: ") + db.location();
+        };
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const QString gone = openWith(QStringLiteral("postgresql://waage:geheim@127.0.0.1:%1/waage").arg(port));
+        QVERIFY2(gone.startsWith(QStringLiteral("Der Datenbankserver waage@127.0.0.1:%1/waage ist nicht erreichbar").arg(port)),
+                 qPrintable(gone));
+        QVERIFY(!gone.contains(QStringLiteral("geheim")));
+        QVERIFY(openWith(QStringLiteral("postgresql://[::1")).contains(QStringLiteral("keine gültige Adresse")));
+        if (!TestServer::active())
+            return;
+
+        const QString own = TestServer::newDatabase();
+        const QString as = own;
+        const QString refused = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer:falsch@")));
+        QVERIFY2(refused.contains(QStringLiteral("hat die Anmeldung abgewiesen")), qPrintable(refused));
+        QVERIFY(!refused.contains(QStringLiteral("falsch")));
+        const QString noPassword = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        QVERIFY2(noPassword.contains(QStringLiteral("verlangt ein Kennwort")), qPrintable(noPassword));
+        // The password from libpq's password file.
+        QTemporaryDir home;
+        const QString passfile = home.filePath(QStringLiteral("pgpass"));
+        QFile pass(passfile);
+        QVERIFY(pass.open(QIODevice::WriteOnly));
+        pass.write("127.0.0.1:*:pondamir:pruefer:geheim\n");
+        pass.close();
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(passfile));
+        const QString withFile =
+            openWith(TestServer::newDatabase().replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        qunsetenv("PGPASSFILE");
+        QVERIFY2(withFile.startsWith(QStringLiteral("geöffnet: pruefer@")), qPrintable(withFile));
+
+        // The designer does not create; a database of a newer version is left alone.
+        const QString empty = openWith(TestServer::newDatabase(), false);
+        QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")), qPrintable(empty));
+        {
+            Database db;
+            db.openServer(as, true);
+            db.exec(QStringLiteral("update schemaversion set version=99"));
+        }
+        const QString newer = openWith(as);
+        QVERIFY2(newer.contains(QStringLiteral("neueren Programmversion (99)")), qPrintable(newer));
     }
 
     void nowFollowsTheClock()

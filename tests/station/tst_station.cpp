@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTcpServer>
 #include <QtTest>
 
 class StationTest : public QObject
@@ -256,6 +257,26 @@ private Q_SLOTS:
         // Activation tries again, and reports again.
         f.FormActivate();
         QCOMPARE(prompt.errors.size(), 2);
+    }
+
+    void unreachableServerIsReported()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QDir(st.path()).mkpath(QStringLiteral("Data"));
+        QFile conf(Database::connectionFileFor(st.databasePath()));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("postgresql://waage@127.0.0.1:%1/waage\n").arg(port).toUtf8());
+        conf.close();
+        TForm1 f(st.path());
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY2(prompt.errors[0].contains(QStringLiteral("ist nicht erreichbar")), qPrintable(prompt.errors[0]));
+        QVERIFY(!f.isConfigurationOpen());
+        QVERIFY(!QFileInfo::exists(st.databasePath()));
     }
 
     void messageWindowKeepsTheLatestLines()

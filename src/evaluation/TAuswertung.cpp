@@ -1,5 +1,7 @@
 #include "TAuswertung.h"
 
+#include "WeighingPhotos.h"
+
 #include "Database.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
@@ -344,8 +346,8 @@ void TAuswertung::Verwiegefotos1Click()
         return;
     const QString number = EvaluationResult::cellText(m_result.row(r).values[0]);
     for (int camera = 1; camera <= 4; ++camera) {
-        const QString file = QDir(m_photoDir).filePath(QStringLiteral("%1_%2.bmp").arg(number).arg(camera));
-        if (QFileInfo::exists(file))
+        const QString file = WeighingPhotos::file(m_db, m_photoDir, number, camera);
+        if (!file.isEmpty())
             PhotoViewer::open(file);
     }
 }

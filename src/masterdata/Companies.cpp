@@ -134,6 +134,8 @@ int erase(Database& db, qint64 id, const QString& photoDir)
             ownNumbers << n;
     }
     numbers = ownNumbers;
+    for (qint64 n : numbers)
+        q.setSql(QStringLiteral("delete from wiegebilder where wiegenummer=?"), {n}).execute();
     q.setSql(QStringLiteral("delete from fahrzeug_zu_firma where firmen_id=?"), {id}).execute();
     q.setSql(QStringLiteral("Delete from firmenstamm where id=?"), {id}).execute();
     tx.commit();

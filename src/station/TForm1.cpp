@@ -1,5 +1,7 @@
 #include "TForm1.h"
 
+#include "WeighingPhotos.h"
+
 #include "AdminPage.h"
 #include "ConfigPage.h"
 #include "DatabaseError.h"
@@ -514,6 +516,11 @@ void TForm1::webcambilder_speichern(const QString& name, const QString& kind, co
     const QList<PhotoCapture::Shot> shots =
         PhotoCapture::plan(m_config, name, kind, frameGeometry().topLeft(), photoDir());
     for (const QString& problem : PhotoCapture::take(shots, photoDir()))
+        m_log.append(problem);
+    QStringList files;
+    for (const PhotoCapture::Shot& shot : shots)
+        files << shot.file;
+    for (const QString& problem : WeighingPhotos::keep(m_db, files))
         m_log.append(problem);
     m_video->hideOverlay();
 }

@@ -1,5 +1,7 @@
 #include "TicketRenderer.h"
 
+#include "WeighingPhotos.h"
+
 #include "ColorText.h"
 #include "Database.h"
 #include "DatabaseError.h"
@@ -137,9 +139,9 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
             return weighing.field(column).asText();
         },
         [&](int camera) {
-            const QString file = QDir(photoDir).filePath(QStringLiteral("%1_%2.bmp").arg(number).arg(camera));
+            const QString file = WeighingPhotos::file(db, photoDir, number, camera);
             // A photo that is missing or cannot be read stays an empty box.
-            return QFileInfo::exists(file) ? QImage(file) : QImage();
+            return file.isEmpty() ? QImage() : QImage(file);
         });
     page.weighNumber = number;
     return page;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Database.h"
 #include "Journal.h"
+#include "WeighingPhotos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,8 +57,8 @@ QStringList TodayLists::photoFiles(List list, const QString& photoDir) const
     if (number.isEmpty())
         return files;
     for (int camera = 1; camera <= 4; ++camera) {
-        const QString f = QDir(photoDir).filePath(QStringLiteral("%1_%2.bmp").arg(number).arg(camera));
-        if (QFileInfo::exists(f))
+        const QString f = WeighingPhotos::file(m_db, photoDir, number, camera);
+        if (!f.isEmpty())
             files << f;
     }
     return files;

@@ -5,7 +5,10 @@
 #include "PhotoCapture.h"
 #include "Query.h"
 #include "Tdruck_wiegung.h"
+#include "GermanText.h"
 #include "TestSupport.h"
+#include "TodayLists.h"
+#include "WeighingPhotos.h"
 #include "TForm1.h"
 #include "TicketError.h"
 #include "TicketRenderer.h"
@@ -489,6 +492,45 @@ private Q_SLOTS:
         const QImage saved(photos.filePath(files.first()));
         QCOMPARE(saved.size(), QSize(64, 48));
         QVERIFY(child<QWidget>(&f, "Panel5")->isHidden());
+    }
+
+    // With a server the photos go into the database too: another station, with a folder of its own,
+    // shows them in its lists, its evaluation and on its tickets. On the file they stay the station's.
+    void photosReachTheOtherStationsOfAServer()
+    {
+        ScriptedPrompt prompt;
+        TempStation st, other;
+        st.prepare({QStringLiteral("update konfiguration set bild1_x=10, bild1_y=20, bild1_breite=64, bild1_hoehe=48"),
+                    QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id) values"
+                                   " (77, 'Einzelwiegung', '%1', 1)")
+                        .arg(GermanText::sqlDateTime(QDateTime::currentDateTime()))});
+        if (TestServer::active()) {
+            QFile::remove(Database::connectionFileFor(other.databasePath()));
+            QVERIFY(QFile::copy(Database::connectionFileFor(st.databasePath()),
+                                Database::connectionFileFor(other.databasePath())));
+        }
+        {
+            TForm1 f(st.path());
+            PhotoCapture::setGrabber([](const QRect& r) {
+                QImage img(r.size(), QImage::Format_RGB32);
+                img.fill(Qt::darkCyan);
+                return img;
+            });
+            f.webcambilder_speichern(QStringLiteral("77"), QStringLiteral("Einzelwiegung"), QStringLiteral("980"));
+            PhotoCapture::setGrabber(nullptr);
+        }
+        TForm1 g(other.path());
+        const QStringList shown = g.todayLists().photoFiles(TodayLists::EinzelwiegungHeute, g.photoDir());
+        if (!TestServer::active()) {
+            QCOMPARE(shown, QStringList());
+            return;
+        }
+        QCOMPARE(shown, QStringList{QDir(g.photoDir()).filePath(QStringLiteral("77_1.bmp"))});
+        const QImage fetched(shown.first());
+        QCOMPARE(fetched.size(), QSize(64, 48));
+        QCOMPARE(fetched.pixelColor(5, 5), QColor(Qt::darkCyan));
+        QCOMPARE(WeighingPhotos::file(g.database(), g.photoDir(), QStringLiteral("77"), 2), QString());
+        QCOMPARE(prompt.errors, QStringList());
     }
 
     void testCaptureAndUnwritablePhotos()

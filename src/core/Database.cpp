@@ -94,7 +94,7 @@ void Database::openFile(const QString& path)
     }
 }
 
-void Database::openServer(const QString& address, bool createIfMissing, bool createEmpty)
+void Database::openServer(const QString& address, bool createIfMissing, bool bare)
 {
     close();
     auto server = PostgresEngine::connect(address, busyTimeoutMs);
@@ -105,11 +105,13 @@ void Database::openServer(const QString& address, bool createIfMissing, bool cre
     m_path.clear();
     m_address = address;
     const QString where = m_engine->location();
+    if (bare)
+        return;
     try {
         if (!m_engine->hasTables()) {
-            if (!createIfMissing && !createEmpty)
+            if (!createIfMissing)
                 throw DatabaseError(QStringLiteral("Sie enthält keine Tabellen; die Station legt sie beim ersten Start an."));
-            Schema::createNew(*this, !createEmpty);
+            Schema::createNew(*this, true);
         }
         Schema::upgrade(*this);
         names->readTableNumbers();

@@ -40,9 +40,8 @@ public:
     void open(const QString& path, bool createIfMissing);
     // Opens the file at path and never a server (the copy to a server reads the file).
     void openFile(const QString& path);
-    // Connects to a server; with createEmpty a database without tables gets the tables, views and
-    // triggers but no rows (the copy to a server fills it).
-    void openServer(const QString& address, bool createIfMissing, bool createEmpty = false);
+    // Connects to a server; bare leaves the schema as it finds it (the copy to a server makes it).
+    void openServer(const QString& address, bool createIfMissing, bool bare = false);
     // Opens what other has open: a second connection to the same database.
     void openSame(const Database& other);
     void close();

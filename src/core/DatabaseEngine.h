@@ -47,7 +47,9 @@ public:
 
     // Where the data lives, for messages (never with a password).
     virtual QString location() const = 0;
-    // Rows of many inserts into one table at once (copying a database); values in column order.
+    // Many rows into one table at once (copying a database): produce hands each row, values in
+    // column order, to the function it is given.
+    using RowPut = std::function<void(const QVariantList& row)>;
     virtual void insertRows(const QString& table, const QStringList& columns,
-                            const std::function<bool(QVariantList& row)>& next) = 0;
+                            const std::function<void(const RowPut& put)>& produce) = 0;
 };

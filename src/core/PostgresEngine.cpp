@@ -495,7 +495,7 @@ QString PostgresEngine::location() const
 }
 
 void PostgresEngine::insertRows(const QString& table, const QStringList& columns,
-                                const std::function<bool(QVariantList& row)>& next)
+                                const std::function<void(const RowPut& put)>& produce)
 {
     const QByteArray copy =
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
@@ -515,8 +515,7 @@ void PostgresEngine::insertRows(const QString& table, const QStringList& columns
     };
     QString abandoned;
     try {
-        QVariantList row;
-        while (next(row)) {
+        produce([&](const QVariantList& row) {
             for (qsizetype i = 0; i < row.size(); ++i) {
                 if (i > 0)
                     buffer += '\t';
@@ -525,7 +524,7 @@ void PostgresEngine::insertRows(const QString& table, const QStringList& columns
             buffer += '\n';
             if (buffer.size() > (1 << 20))
                 flush();
-        }
+        });
         flush();
     } catch (const std::exception& e) {
         abandoned = QString::fromUtf8(e.what());

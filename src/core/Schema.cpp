@@ -487,6 +487,12 @@ void createNew(Database& db, bool withContent)
     // Another station may have created the tables while this one waited for the transaction.
     if (db.engine().hasTables())
         return;
+    createTables(db, withContent);
+    tx.commit();
+}
+
+void createTables(Database& db, bool withContent)
+{
     if (db.kind() == Database::Kind::Server) {
         requireCaseFolding(db);
         db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
@@ -507,7 +513,6 @@ void createNew(Database& db, bool withContent)
     if (withContent)
         NewDatabaseContent::write(db);
     db.engine().setSchemaVersion(CurrentVersion);
-    tx.commit();
 }
 
 void upgrade(Database& db)

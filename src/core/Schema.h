@@ -24,6 +24,8 @@ QHash<QString, QHash<QString, QString>> declaredColumns();
 // Creates every table, view and index and, withContent, writes the default content, in one
 // transaction; does nothing where there are tables already.
 void createNew(Database& db, bool withContent);
+// The same inside the caller's transaction, without looking first.
+void createTables(Database& db, bool withContent);
 // Brings an older file up to the current version; does nothing for a current one.
 void upgrade(Database& db);
 

@@ -369,16 +369,14 @@ QString SqlCipherEngine::location() const
 }
 
 void SqlCipherEngine::insertRows(const QString& table, const QStringList& columns,
-                                 const std::function<bool(QVariantList& row)>& next)
+                                 const std::function<void(const RowPut& put)>& produce)
 {
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QVariantList row;
-    while (next(row))
-        run(sql, row, nullptr);
+    produce([&](const QVariantList& row) { run(sql, row, nullptr); });
 }
 
 void SqlCipherEngine::registerFunctions()

@@ -33,7 +33,7 @@ public:
     void setSchemaVersion(int version) override;
     QString location() const override;
     void insertRows(const QString& table, const QStringList& columns,
-                    const std::function<bool(QVariantList& row)>& next) override;
+                    const std::function<void(const RowPut& put)>& produce) override;
 
 private:
     SqlCipherEngine() = default;

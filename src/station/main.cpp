@@ -1,10 +1,22 @@
 #include "GuardedApplication.h"
+#include "ServerCopy.h"
 #include "TForm1.h"
 #include "Translations.h"
 #include "WidgetPrompt.h"
 
+#include <QTextStream>
+
 int main(int argc, char** argv)
 {
+    // pondamir --copy-to-server: the station's file to the server of its connection file, once.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--copy-to-server") == 0) {
+            QCoreApplication app(argc, argv);
+            const auto [ok, report] = ServerCopy::copyStation(QCoreApplication::applicationDirPath());
+            QTextStream(ok ? stdout : stderr) << report << Qt::endl;
+            return ok ? 0 : 1;
+        }
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     GuardedApplication::setApplicationName(QStringLiteral("pondamir"));

@@ -8,6 +8,7 @@
 #include "PhotoCapture.h"
 #include "Query.h"
 #include "SaveDialog.h"
+#include "ServerCopy.h"
 #include "SoftwareIdentity.h"
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
@@ -40,10 +41,12 @@ struct Archive
     Database db;
     QString path;
 
-    Archive()
+    // onFile: the encrypted file even when the tests run on the server.
+    explicit Archive(bool onFile = false)
     {
         path = dir.filePath(QStringLiteral("Data/daten.db"));
-        TestServer::useFor(path);
+        if (!onFile)
+            TestServer::useFor(path);
         db.open(path, true);
     }
     qint64 scalar(const QString& sql, const QVariantList& v = {})
@@ -378,6 +381,62 @@ private Q_SLOTS:
         station.join();
         QVERIFY(JournalCheck::run(a.db).clean());
         QVERIFY(checks > 1);
+    }
+
+    // A station moves from its file to a server: every row with its id, the journal still checking
+    // clean against the same codes, the numbers going on where the file stopped.
+    void copyToAServerKeepsEverything()
+    {
+        Archive file(true);
+        for (int i = 0; i < 5; ++i)
+            file.single(i % 2 ? "24480" : "31000,5", "00000-000017");
+        file.exec(QStringLiteral("insert into firmenstamm (id, Firmenname, Kunde_Lieferant) values (40, 'Öller Kies', 'K')"));
+        Journal::deleteRow(file.db, QStringLiteral("Löschung Auswertung"),
+                           file.scalar(QStringLiteral("select id from wiegung where wiegenummer=2")));
+        const QString code = file.code(4);
+        const QString totals = file.text(QStringLiteral("select netto_ein from Firmenanzeige where id=1"));
+        QCOMPARE(totals, QStringLiteral("78281.5"));
+        const auto noServer = ServerCopy::copyStation(file.dir.path());
+        QVERIFY(!noServer.first);
+        QVERIFY2(noServer.second.contains(QStringLiteral("nennt keinen Datenbankserver")), qPrintable(noServer.second));
+        if (!TestServer::active())
+            return;
+
+        const QString address = TestServer::newDatabase();
+        QFile conf(Database::connectionFileFor(file.path));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(address.toUtf8());
+        conf.close();
+        file.db.close();
+        const auto copied = ServerCopy::copyStation(file.dir.path());
+        QVERIFY2(copied.first, qPrintable(copied.second));
+        QVERIFY2(copied.second.contains(QRegularExpression(QStringLiteral("wiegung +: 4 Zeilen"))),
+                 qPrintable(copied.second));
+        QVERIFY(copied.second.contains(QRegularExpression(QStringLiteral("wiegeprotokoll +: 6 Zeilen"))));
+
+        Database server;
+        server.openServer(address, false);
+        Query q(server);
+        q.setSql(QStringLiteral("select pruefcode from wiegung_gesamt where wiegenummer=4"));
+        q.open();
+        QCOMPARE(q.field(0, 0).asText(), code);
+        QVERIFY(JournalCheck::run(server).clean());
+        QVERIFY(JournalCheck::lookupCode(server, code).found);
+        q.setSql(QStringLiteral("select netto_ein from Firmenanzeige where id=1"));
+        q.open();
+        QCOMPARE(q.field(0, 0).value().toString(), totals);
+        // The next weighing and the next company continue the file's numbering.
+        QCOMPARE(WeighingRecorder(server).storeSingle(Archive::inputs("1000", "x")), 6);
+        QCOMPARE(Companies::insert(server, {}), 41);
+        QVERIFY(JournalCheck::run(server).clean());
+
+        // Only into an empty database: a second copy changes nothing.
+        const auto again = ServerCopy::copyStation(file.dir.path());
+        QVERIFY(!again.first);
+        QVERIFY2(again.second.contains(QStringLiteral("ist nicht leer")), qPrintable(again.second));
+        q.setSql(QStringLiteral("select count(*) from wiegung"));
+        q.open();
+        QCOMPARE(q.field(0, 0).asInt(), 5);
     }
 
     void filesAreTheOwnersOnly()

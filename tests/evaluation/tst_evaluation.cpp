@@ -10,6 +10,7 @@
 #include "SummaryList.h"
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
+#include "ServerCopy.h"
 #include "TestSupport.h"
 #include "WeighingCommands.h"
 #include "WeightFormat.h"
@@ -319,6 +320,80 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(compared, 6 * 7 * 3);
+    }
+
+    // An archive of 100,000 weighings over three years, copied from its file to a server, is evaluated
+    // there with the same rows, in the same order, and the same sums.
+    void copiedToAServerEvaluatesAlike()
+    {
+        if (!TestServer::active())
+            QSKIP("needs the test server");
+        QTemporaryDir dir;
+        Database file;
+        file.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
+        file.exec(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400)"
+            " insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant)"
+            " select 100 + i, case i % 4 when 0 then 'Müller ' when 1 then 'MÜLLER Bau ' when 2 then 'Huber ' else"
+            " 'Öztürk ' end || i, 'Weg ' || i, 1000 + i % 97, case i % 3 when 0 then 'Graz' when 1 then 'Wien' else"
+            " 'Linz' end, substr('KLA', 1 + (i / 3) % 3, 1) from n"));
+        file.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 30)"
+                                 " insert into produktstamm (id, Artikelbezeichnung) select 100 + i, 'Kies ' || i from n"));
+        file.exec(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+            " insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id, Fahrzeug_id, schnellfirma,"
+            " brutto, Tara, netto, brutto_alibi, tara_alibi, ein_oder_aus)"
+            " select i, case i % 3 when 0 then 'Einzelwiegung' when 1 then 'Zweitwiegung' else 'Erstwiegung' end,"
+            " datetime('2023-01-01 06:00:00', '+' || (i * 15) || ' minutes'), case when i % 50 = 0 then 1 else"
+            " 101 + i % 400 end, 101 + i % 30, null, case when i % 50 = 0 then 'Schnell ' || (i % 7) end,"
+            " 20000 + i % 977 + 0.5, 9000 + i % 301, 11000 + i % 977 - i % 301 + 0.5, 'B-' || i, 'T-' || i,"
+            " case when i % 5 = 0 then 'A' else 'E' end from n"));
+        Database server;
+        const QString address = TestServer::newDatabase();
+        server.openServer(address, false, true);
+        const ServerCopy::Counts counts = ServerCopy::run(file, server);
+        QVERIFY(counts.contains({QStringLiteral("wiegung"), 100000}));
+        server.openServer(address, false);
+
+        const auto same = [&](const EvaluationFilter& f, const char* what) {
+            EvaluationResult onFile(file), onServer(server);
+            onFile.run(EvaluationStatement(f));
+            onServer.run(EvaluationStatement(f));
+            QVERIFY2(onFile.rowCount() > 0, what);
+            QCOMPARE(onServer.rowCount(), onFile.rowCount());
+            QCOMPARE(onServer.sums().brutto, onFile.sums().brutto);
+            QCOMPARE(onServer.sums().tara, onFile.sums().tara);
+            QCOMPARE(onServer.sums().netto, onFile.sums().netto);
+            for (int row : {0, 1, onFile.rowCount() / 2, onFile.rowCount() - 1}) {
+                QCOMPARE(onServer.row(row).id, onFile.row(row).id);
+                for (int c = 0; c < 10; ++c)
+                    QCOMPARE(EvaluationResult::cellText(onServer.row(row).values[c]),
+                             EvaluationResult::cellText(onFile.row(row).values[c]));
+                QCOMPARE(onServer.row(row).datum, onFile.row(row).datum);
+            }
+        };
+        same({}, "all");
+        EvaluationFilter f;
+        f.firma = QStringLiteral("müller");
+        same(f, "company, any letter case");
+        f = {};
+        f.firma = QStringLiteral("schnell 3");
+        same(f, "quick entry");
+        f = {};
+        f.ort = QStringLiteral("WIEN");
+        f.firmenart = EvaluationFilter::Kunde;
+        f.einoderausgang = EvaluationFilter::Ausgang;
+        same(f, "town, customers, out");
+        f = {};
+        f.zeitleiste = EvaluationFilter::Zeitspanne;
+        f.datumvon = QDate(2024, 2, 1);
+        f.datumbis = QDate(2024, 3, 31);
+        f.verwiegeart = EvaluationFilter::Einzelwiegungen;
+        same(f, "two months of single weighings");
+        f = {};
+        f.wiegenummer = QStringLiteral("777");
+        f.produkt = QStringLiteral("kies 1");
+        same(f, "number and product");
     }
 
     void wholeDays()

@@ -439,6 +439,39 @@ private Q_SLOTS:
         QCOMPARE(q.field(0, 0).asInt(), 5);
     }
 
+    // Four stations (processes) storing 250 weighings each at the same time on one database: every
+    // weighing stored once under a number of its own, no gap, no error, the journal one chain.
+    void fourStationsStoringAtOnce()
+    {
+        Archive a;
+        a.db.close();
+        QList<QProcess*> stations;
+        for (int s = 0; s < 4; ++s) {
+            auto* p = new QProcess;
+            p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/stationload"),
+                     {a.dir.path(), QStringLiteral("250"), QStringLiteral("S%1").arg(s)});
+            stations << p;
+        }
+        QSet<qint64> numbers;
+        for (QProcess* p : stations) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(QString::fromUtf8(p->readAllStandardError()), QString());
+            QCOMPARE(p->exitCode(), 0);
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+                if (!line.isEmpty())
+                    numbers.insert(line.toLongLong());
+            }
+            delete p;
+        }
+        QCOMPARE(numbers.size(), 1000);
+        a.db.open(a.path, false);
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), 1000);
+        QCOMPARE(a.scalar(QStringLiteral("select count(distinct wiegenummer) from wiegung")), 1000);
+        QCOMPARE(a.scalar(QStringLiteral("select max(wiegenummer) - min(wiegenummer) from wiegung")), 999);
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll")), 1000);
+        QVERIFY(JournalCheck::run(a.db).clean());
+    }
+
     void filesAreTheOwnersOnly()
     {
         SKIP_ON_SERVER("files of the database");

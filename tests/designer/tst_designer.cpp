@@ -645,6 +645,33 @@ private Q_SLOTS:
         QCOMPARE(form->layoutName(), second);
     }
 
+    // The designer and a station work on one database (on a server, from machines of their own): a
+    // layout changed and applied in the designer prints changed on the station's next ticket.
+    void aLayoutAppliedInTheDesignerPrintsAtTheStation()
+    {
+        Station st(false);
+        st.layout(QStringLiteral("Test"));
+        st.text(QStringLiteral("Test"), {}, 300, 148, QStringLiteral("Kies"));
+        st.exec(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, brutto, Tara, netto) values (7,"
+                               " 'Test', '2026-12-12 10:00:00', 1, 1, 0)"));
+        Database station;
+        station.openSame(st.db);
+        auto where = [&] {
+            const TicketPage page = TicketRenderer::build(station, QStringLiteral("7"), st.photos);
+            for (const TicketPage::Text& t : page.texts) {
+                if (t.text == QLatin1String("Kies"))
+                    return t.pos;
+            }
+            return QPointF(-1, -1);
+        };
+        const QPointF before = where();
+        auto form = st.open();
+        drag(form->element(QStringLiteral("Fixtext1")), QPoint(250, 68));
+        QCOMPARE(where(), before); // not applied yet
+        get<QPushButton>(*form, "Button1")->click();
+        QCOMPARE(where() - before, QPointF(-50, -80));
+    }
+
     void whatTheDesignerShowsIsWhatPrints()
     {
         Station st(false);

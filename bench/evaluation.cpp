@@ -1,8 +1,10 @@
 // The evaluation over an archive of years: "Abfragen" until the first rows and the sums are shown,
-// side by side with a bare sum over the same rows on the same connection; the spreadsheet export of
+// side by side with a bare sum over the same rows on the same connection, on the file and on a server; the spreadsheet export of
 // every row; the PDF summary of 10,000 rows; and the opening of the master-data search windows.
 //   evaluation [weighings] [more weighings for the search windows]   (default 1,000,000 and 5,000,000)
 #include "Archive.h"
+#include "Server.h"
+#include "ServerCopy.h"
 #include "DatabaseError.h"
 #include "EvaluationResult.h"
 #include "MessageLog.h"
@@ -94,8 +96,40 @@ void searchWindows(Database& db, const char* label)
             QApplication::processEvents();
             window->hide();
         });
-        std::printf("  %-16s opens in %8.1f ms at %s weighings (goal: under 50 ms)\n", name, ms, label);
+        std::printf("  %-16s opens in %8.1f ms, %s (goal: under 50 ms)\n", name, ms, label);
     }
+}
+
+struct Abfragen
+{
+    double all = 0, bareAll = 0, company = 0, bareCompany = 0, sums = 0, firstPage = 0;
+};
+
+Abfragen measure(Database& db, TAuswertung& window)
+{
+    Abfragen a;
+    Query bare(db);
+    a.bareAll = timeMs([&] {
+        bare.setSql(QStringLiteral("SELECT count(*), sum(brutto), sum(Tara), sum(netto) FROM wiegung"));
+        bare.open();
+    });
+    a.all = abfragen(window, QString());
+    a.bareCompany = timeMs([&] {
+        bare.setSql(QStringLiteral("SELECT count(*), sum(brutto), sum(Tara), sum(netto) FROM wiegung WHERE Firma_id"
+                                   " IN (SELECT id FROM firmenstamm WHERE Firmenname LIKE '%huber%')"));
+        bare.open();
+    });
+    a.company = abfragen(window, QStringLiteral("huber"));
+    // Where the time goes: the sums, the first page, the rest (painting).
+    EvaluationFilter f;
+    f.firma = QStringLiteral("huber");
+    EvaluationResult r(db);
+    a.sums = timeMs([&] { r.run(EvaluationStatement(f)); });
+    a.firstPage = timeMs([&] {
+        r.rerun();
+        r.row(0);
+    });
+    return a;
 }
 
 } // namespace
@@ -118,40 +152,46 @@ int main(int argc, char** argv)
         Archive::build(db, rows);
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 
-    std::printf("\n\"Abfragen\" until rows and sums are shown, against a bare sum over the same rows (median of 5):\n");
     MessageLog log;
     TAuswertungsdruck druck;
     TAuswertung window(db, log, dir.path(), druck, [](const QString&) {});
     window.show();
     QApplication::processEvents();
-    Query bare(db);
-    const double bareAll = timeMs([&] {
-        bare.setSql(QStringLiteral("SELECT count(*), sum(brutto), sum(Tara), sum(netto) FROM wiegung"));
-        bare.open();
-    });
-    const double all = abfragen(window, QString());
-    std::printf("  all filters empty:   %8.1f ms   bare sum %8.1f ms   ratio %.1fx (goal: within 3x, under 500 ms)\n",
-                all, bareAll, all / bareAll);
-    const double bareCompany = timeMs([&] {
-        bare.setSql(QStringLiteral("SELECT count(*), sum(brutto), sum(Tara), sum(netto) FROM wiegung WHERE Firma_id"
-                                   " IN (SELECT id FROM firmenstamm WHERE Firmenname LIKE '%huber%')"));
-        bare.open();
-    });
-    const double company = abfragen(window, QStringLiteral("huber"));
-    std::printf("  company \"huber\":     %8.1f ms   bare sum %8.1f ms   ratio %.1fx (goal: within 3x)\n", company,
-                bareCompany, company / bareCompany);
-    {
-        // Where the time goes: the sums, the first page, the rest (painting).
-        EvaluationFilter f;
-        f.firma = QStringLiteral("huber");
-        EvaluationResult r(db);
-        const double run = timeMs([&] { r.run(EvaluationStatement(f)); });
-        const double first = timeMs([&] {
-            r.rerun();
-            r.row(0);
-        });
-        std::printf("    of which the sums %.1f ms, with the first page %.1f ms\n", run, first);
+    const Abfragen onFile = measure(db, window);
+
+    // The same archive on a server, copied there as a site moves to one.
+    BenchServer server;
+    Database serverDb;
+    Abfragen onServer;
+    if (server.running()) {
+        const QString address = server.database();
+        QElapsedTimer copy;
+        copy.start();
+        serverDb.openServer(address, false, true);
+        ServerCopy::run(db, serverDb);
+        serverDb.openServer(address, false);
+        std::printf("archive copied to the server in %.1f s\n", copy.elapsed() / 1000.0);
+        TAuswertung serverWindow(serverDb, log, dir.path(), druck, [](const QString&) {});
+        serverWindow.show();
+        QApplication::processEvents();
+        onServer = measure(serverDb, serverWindow);
     }
+
+    std::printf("\n\"Abfragen\" until rows and sums are shown, against a bare sum over the same rows on the same"
+                " connection (median of 5):\n");
+    std::printf("  %-20s %36s   %36s\n", "", "file: shown / bare sum / ratio", "server: shown / bare sum / ratio");
+    const auto line = [](const char* what, double shown, double bare, double shownServer, double bareServer,
+                         const char* goal) {
+        std::printf("  %-20s %10.1f ms %10.1f ms %6.1fx", what, shown, bare, shown / bare);
+        if (shownServer > 0)
+            std::printf("   %10.1f ms %10.1f ms %6.1fx", shownServer, bareServer, shownServer / bareServer);
+        std::printf("   (goal: %s)\n", goal);
+    };
+    line("all filters empty", onFile.all, onFile.bareAll, onServer.all, onServer.bareAll, "within 3x, under 500 ms");
+    line("company \"huber\"", onFile.company, onFile.bareCompany, onServer.company, onServer.bareCompany,
+         "within 3x");
+    std::printf("    of which the sums %.1f / %.1f ms, with the first page %.1f / %.1f ms (file / server)\n",
+                onFile.sums, onServer.sums, onFile.firstPage, onServer.firstPage);
 
     std::printf("\nExports:\n");
     abfragen(window, QString());
@@ -180,7 +220,9 @@ int main(int argc, char** argv)
                 t.elapsed() / 1000.0);
 
     std::printf("\nSearch windows:\n");
-    searchWindows(db, "1,000,000");
+    searchWindows(db, "file of 1,000,000 weighings");
+    if (serverDb.isOpen())
+        searchWindows(serverDb, "server with 1,000,000 weighings");
     if (more > rows) {
         QElapsedTimer grow;
         grow.start();
@@ -193,7 +235,7 @@ int main(int argc, char** argv)
                     .arg((more - rows) / rows));
         std::printf("  (%lld more weighings added in %.1f s)\n", static_cast<long long>(more - rows),
                     grow.elapsed() / 1000.0);
-        searchWindows(db, "5,000,000");
+        searchWindows(db, "file of 5,000,000 weighings");
     }
     Prompt::install(nullptr);
     return 0;

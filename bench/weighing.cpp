@@ -2,6 +2,8 @@
 // ticket off, with a million weighings in the database.
 //   weighing [rows]   (default 1,000,000)
 #include "Database.h"
+#include "Server.h"
+#include "ServerCopy.h"
 #include "Query.h"
 #include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
@@ -15,11 +17,51 @@
 #include <vector>
 
 namespace {
+
 struct NoOutput : TicketOutput
 {
     void preview(const TicketPage&, QWidget*) override {}
     void print(const TicketPage&) override {}
 };
+
+struct Figures
+{
+    double median = 0, p90 = 0, worst = 0;
+};
+
+// The three kinds of weighing at the station of folder, 100 times each.
+std::vector<Figures> measureStation(const QString& folder)
+{
+    NoOutput none;
+    Tdruck_wiegung::setOutput(&none);
+    std::vector<Figures> figures;
+    {
+        TForm1 form(folder);
+        PendingWeighing& weighing = form.pendingWeighing();
+        const ReplyParser::TriggeredReply reply =
+            ReplyParser::parseTriggered(QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-000017 \r\n"));
+        for (const char* kind : {"Erstwiegung", "Einzelwiegung", "Zweitwiegung"}) {
+            std::vector<double> ms;
+            for (int i = 0; i < 100; ++i) {
+                form.selection().setCompany(7, QStringLiteral("Kieswerk"), {}, {}, {}, true);
+                form.selection().setProduct(3, QStringLiteral("Kies"), true);
+                form.selection().setVehicle(12, QStringLiteral("LKW"), true);
+                // Armed and its "PID" out, as the read cycle leaves it; then the reply arrives.
+                weighing.arm(QString::fromLatin1(kind));
+                weighing.triggerSent();
+                QElapsedTimer t;
+                t.start();
+                weighing.triggerAnswered(reply);
+                ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::sort(ms.begin(), ms.end());
+            figures.push_back({ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back()});
+        }
+    }
+    Tdruck_wiegung::setOutput(nullptr);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -28,9 +70,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     QTemporaryDir dir;
+    const QString fileStation = dir.filePath(QStringLiteral("datei"));
+    const QString filePath = QDir(fileStation).filePath(QStringLiteral("Data/daten.db"));
     {
         Database db;
-        db.open(dir.filePath(QStringLiteral("Data/daten.db")), true);
+        db.open(filePath, true);
         QElapsedTimer t;
         t.start();
         db.exec(
@@ -54,38 +98,37 @@ int main(int argc, char** argv)
             "insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id, Fahrzeug_id, netto)"
             " select wiegenummer + 3000000, 'Einzelwiegung', now(), 7, 3, 12, 100 from wiegung where id <= 30"));
         db.exec(QStringLiteral("update konfiguration set wiegenummer=4000000, erstwiegungsdruck=0, video=0, waage=0"));
-        std::printf("database with %lld weighings prepared in %.1f s\n", static_cast<long long>(rows),
+        std::printf("file with %lld weighings prepared in %.1f s\n", static_cast<long long>(rows),
                     t.elapsed() / 1000.0);
     }
+    const std::vector<Figures> onFile = measureStation(fileStation);
 
-    NoOutput none;
-    Tdruck_wiegung::setOutput(&none);
-    TForm1 form(dir.path());
-    PendingWeighing& weighing = form.pendingWeighing();
-    const ReplyParser::TriggeredReply reply =
-        ReplyParser::parseTriggered(QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-000017 \r\n"));
+    // The same archive on a server, copied there as a site moves to one.
+    std::vector<Figures> onServer;
+    BenchServer server;
+    if (server.running()) {
+        const QString serverStation = dir.filePath(QStringLiteral("server"));
+        const QString address = server.database();
+        server.station(serverStation, address);
+        QElapsedTimer t;
+        t.start();
+        Database file, target;
+        file.openFile(filePath);
+        target.openServer(address, false, true);
+        ServerCopy::run(file, target);
+        std::printf("copied to the server in %.1f s\n", t.elapsed() / 1000.0);
+        onServer = measureStation(serverStation);
+    }
 
-    auto measure = [&](const QString& weighingKind, int runs) {
-        std::vector<double> ms;
-        for (int i = 0; i < runs; ++i) {
-            form.selection().setCompany(7, QStringLiteral("Kieswerk"), {}, {}, {}, true);
-            form.selection().setProduct(3, QStringLiteral("Kies"), true);
-            form.selection().setVehicle(12, QStringLiteral("LKW"), true);
-            // Armed and its "PID" out, as the read cycle leaves it; then the reply arrives.
-            weighing.arm(weighingKind);
-            weighing.triggerSent();
-            QElapsedTimer t;
-            t.start();
-            weighing.triggerAnswered(reply);
-            ms.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::sort(ms.begin(), ms.end());
-        std::printf("%s: median %.1f ms, 90th percentile %.1f ms, worst %.1f ms (goal: under 50 ms)\n",
-                    qPrintable(weighingKind), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
-    };
-    measure(QStringLiteral("Erstwiegung"), 100);
-    measure(QStringLiteral("Einzelwiegung"), 100);
-    measure(QStringLiteral("Zweitwiegung"), 100);
-    Tdruck_wiegung::setOutput(nullptr);
+    std::printf("\nFrom the scale's reply to the stored weighing (100 each; goal: under 50 ms):\n");
+    std::printf("  %-14s %28s   %28s\n", "", "file: median / 90th / worst", "server: median / 90th / worst");
+    const char* kinds[] = {"Erstwiegung", "Einzelwiegung", "Zweitwiegung"};
+    for (size_t k = 0; k < 3; ++k) {
+        const Figures& f = onFile[k];
+        std::printf("  %-14s %8.1f %8.1f %8.1f ms", kinds[k], f.median, f.p90, f.worst);
+        if (k < onServer.size())
+            std::printf("   %8.1f %8.1f %8.1f ms", onServer[k].median, onServer[k].p90, onServer[k].worst);
+        std::printf("\n");
+    }
     return 0;
 }

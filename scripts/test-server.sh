@@ -47,11 +47,12 @@ for attempt in $(seq 1 20); do
 port = $port
 listen_addresses = '127.0.0.1'
 unix_socket_directories = '$cluster'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
 max_connections = 200
 CONF
+    # The tests need no durability; benchmarks (PONDA_DURABLE=1) measure a server as a site runs it.
+    if [ "${PONDA_DURABLE:-0}" != 1 ]; then
+        printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n' >>"$cluster/data/postgresql.conf"
+    fi
     if "${as_owner[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 start >/dev/null; then
         break
     fi

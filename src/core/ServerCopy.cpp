@@ -62,6 +62,8 @@ Counts run(Database& file, Database& server, const std::function<void(const QStr
                             .arg(table));
     }
     tx.commit();
+    // The server plans its first queries with figures about the rows it has just received.
+    server.exec(QStringLiteral("ANALYZE"));
     return counts;
 }
 

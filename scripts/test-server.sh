@@ -63,7 +63,8 @@ done
 
 psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
 "${psql[@]}" -d postgres -c "CREATE ROLE pondamir LOGIN" -c "CREATE DATABASE pondamir OWNER pondamir" \
-    -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim'"
+    -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim'" \
+    -c "CREATE DATABASE pondamir_c OWNER pondamir LOCALE 'C' TEMPLATE template0"
 "${psql[@]}" -d pondamir -c "CREATE EXTENSION citext" -c "GRANT ALL ON SCHEMA public TO pondamir" \
     -c "GRANT pondamir TO pruefer"
 echo "postgresql://pondamir@127.0.0.1:$port/pondamir" >"$dir/uri"

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv)
@@ -12,7 +13,9 @@ int main(int argc, char** argv)
     try {
         Database db;
         db.open(app.arguments().value(1), true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stderr);
+        std::fputc('\n', stderr);
         return 1;
     }
     return 0;

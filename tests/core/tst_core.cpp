@@ -606,6 +606,10 @@ private Q_SLOTS:
         qunsetenv("PGPASSFILE");
         QVERIFY2(withFile.startsWith(QStringLiteral("geöffnet: pruefer@")), qPrintable(withFile));
 
+        // Texts compare ignoring case only where the server folds all letters.
+        const QString cLocale = openWith(QString(own).replace(QStringLiteral("/pondamir?"), QStringLiteral("/pondamir_c?")));
+        QVERIFY2(cLocale.contains(QStringLiteral("vergleicht Umlaute nicht")), qPrintable(cLocale));
+
         // The designer does not create; a database of a newer version is left alone.
         const QString empty = openWith(TestServer::newDatabase(), false);
         QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")), qPrintable(empty));

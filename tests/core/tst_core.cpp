@@ -622,6 +622,46 @@ private Q_SLOTS:
         QVERIFY2(newer.contains(QStringLiteral("neueren Programmversion (99)")), qPrintable(newer));
     }
 
+    // A result read only in part leaves the connection ready for the next statement; a connection the
+    // server dropped fails its statement with a message and is there again for the next one.
+    void connectionStaysUsable()
+    {
+        Database db;
+        db.open(freshPath(), true);
+        Query q(db);
+        q.setSql(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000)"
+                                " select i from n"));
+        int seen = 0;
+        q.each([&](const Query&) { return ++seen < 10; });
+        QCOMPARE(seen, 10);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
+        {
+            Database::Transaction tx(db);
+            Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=5")).execute();
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("select * from nirgends")));
+        }
+        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(WeighNumbers::draw(db), 1);
+        if (!TestServer::active())
+            return;
+        const qint64 backend = count(db, QStringLiteral("select pg_backend_pid()"));
+        Database other;
+        other.openSame(db);
+        Query(other).setSql(QStringLiteral("select pg_terminate_backend(?)"), {backend}).open();
+        QVERIFY(waitFor([&] {
+            return count(other, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) == 0;
+        }));
+        try {
+            count(db, QStringLiteral("select count(*) from konfiguration"));
+            QFAIL("a dropped connection went unnoticed");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Verbindung zum Datenbankserver ist unterbrochen")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
+        QCOMPARE(WeighNumbers::draw(db), 2);
+    }
+
     void nowFollowsTheClock()
     {
         SKIP_ON_SERVER("the file's own now(); the programs bind the station's clock");

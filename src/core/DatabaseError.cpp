@@ -1,6 +1,5 @@
 #include "DatabaseError.h"
 
-#include <sqlcipher/sqlite3.h>
 
 DatabaseError::DatabaseError(const QString& message, const QString& statement, Reason reason)
     : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_reason(reason)
@@ -30,17 +29,4 @@ QString DatabaseError::explained() const
         return text();
     }
     return words + QStringLiteral("\n\nDetails: ") + text();
-}
-
-DatabaseError::Reason DatabaseError::reasonOf(int engineCode)
-{
-    switch (engineCode & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Reason::Locked;
-    case SQLITE_FULL:
-        return Reason::Full;
-    default:
-        return Reason::Other;
-    }
 }

@@ -27,9 +27,6 @@ public:
     // What happened in words, the engine's message and the statement below as detail.
     QString explained() const;
 
-    // The reason behind one of the engine's result codes.
-    static Reason reasonOf(int engineCode);
-
 private:
     QString m_message;
     QString m_statement;

@@ -210,6 +210,8 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
     if (PQserverVersion(e->m_conn) < 130000)
         throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist zu alt (PostgreSQL 13 oder neuer wird gebraucht).")
                                 .arg(where));
+    // Notices of the server are no news for the operator; errors come with their statements.
+    PQsetNoticeProcessor(e->m_conn, [](void*, const char*) {}, nullptr);
     e->configureSession();
     return e;
 }

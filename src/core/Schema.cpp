@@ -223,50 +223,45 @@ CREATE TABLE stammsummen (
 -- Grams rounded half away from zero, as on the file.
 CREATE FUNCTION stammsummen_gramm(netto double precision) RETURNS bigint LANGUAGE sql IMMUTABLE AS
 $$ SELECT round((COALESCE(netto, 0) * 1000)::numeric)::bigint $$;
-CREATE FUNCTION stammsummen_anteile(zeilen jsonb, vorzeichen integer)
-RETURNS TABLE (art text, stamm_id bigint, richtung text, gramm bigint) LANGUAGE sql STABLE AS $$
-    SELECT a.art, a.stamm_id, upper(z.ein_oder_aus), vorzeichen * stammsummen_gramm(z.netto)
-    FROM jsonb_to_recordset(zeilen) AS z(firma_id bigint, material_id bigint, fahrzeug_id bigint,
-                                         ein_oder_aus text, netto double precision)
-    CROSS JOIN LATERAL (VALUES ('F', z.firma_id), ('P', z.material_id), ('V', z.fahrzeug_id)) AS a(art, stamm_id)
-    WHERE a.stamm_id IS NOT NULL AND upper(z.ein_oder_aus) IN ('E', 'A')
-$$;
--- One booking per statement, from the rows it changed (as JSON): a statement that writes many
--- weighings changes each total once.
-CREATE FUNCTION stammsummen_buchen(alt jsonb, neu jsonb) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-    INSERT INTO stammsummen (art, stamm_id, richtung)
-        SELECT DISTINCT a.art, a.stamm_id, a.richtung FROM stammsummen_anteile(neu, 1) a
-    ON CONFLICT DO NOTHING;
-    UPDATE stammsummen s SET gramm = s.gramm + d.gramm
-        FROM (SELECT t.art, t.stamm_id, t.richtung, sum(t.gramm) AS gramm
-              FROM (SELECT * FROM stammsummen_anteile(alt, -1) UNION ALL SELECT * FROM stammsummen_anteile(neu, 1)) t
-              GROUP BY t.art, t.stamm_id, t.richtung) d
-        WHERE s.art = d.art AND s.stamm_id = d.stamm_id AND s.richtung = d.richtung AND d.gramm <> 0;
-END $$;
-CREATE FUNCTION stammsummen_neu() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM stammsummen_buchen('[]', (SELECT COALESCE(jsonb_agg(n), '[]') FROM neu n));
-    RETURN NULL;
-END $$;
-CREATE FUNCTION stammsummen_weg() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM stammsummen_buchen((SELECT COALESCE(jsonb_agg(o), '[]') FROM alt o), '[]');
-    RETURN NULL;
-END $$;
-CREATE FUNCTION stammsummen_anders() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM stammsummen_buchen((SELECT COALESCE(jsonb_agg(o), '[]') FROM alt o),
-                               (SELECT COALESCE(jsonb_agg(n), '[]') FROM neu n));
-    RETURN NULL;
-END $$;
-CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung REFERENCING NEW TABLE AS neu
-    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_neu();
-CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung REFERENCING OLD TABLE AS alt
-    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_weg();
-CREATE TRIGGER stammsummen_anders AFTER UPDATE ON wiegung REFERENCING OLD TABLE AS alt NEW TABLE AS neu
-    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_anders();
 )SQL";
+
+// The totals' triggers on the server: one booking per statement from the rows it changed (its
+// transition tables), so that a statement writing many weighings changes each total once.
+QString serverTotalsTriggers()
+{
+    const auto shares = [](const char* rows, const char* sign) {
+        return QStringLiteral("SELECT a.art, a.stamm_id, upper(z.ein_oder_aus::text) AS richtung,"
+                              " %2 * stammsummen_gramm(z.netto) AS gramm FROM %1 z"
+                              " CROSS JOIN LATERAL (VALUES ('F', z.firma_id), ('P', z.material_id),"
+                              " ('V', z.fahrzeug_id)) AS a(art, stamm_id)"
+                              " WHERE a.stamm_id IS NOT NULL AND upper(z.ein_oder_aus::text) IN ('E', 'A')")
+            .arg(QLatin1String(rows), QLatin1String(sign));
+    };
+    const auto function = [&](const char* name, const QString& added, const QString& all) {
+        QString body;
+        if (!added.isEmpty())
+            body += QStringLiteral("INSERT INTO stammsummen (art, stamm_id, richtung) SELECT DISTINCT art, stamm_id,"
+                                   " richtung FROM (%1) x ON CONFLICT DO NOTHING;\n")
+                        .arg(added);
+        body += QStringLiteral("UPDATE stammsummen s SET gramm = s.gramm + d.gramm FROM (SELECT art, stamm_id,"
+                               " richtung, sum(gramm) AS gramm FROM (%1) x GROUP BY art, stamm_id, richtung) d"
+                               " WHERE s.art = d.art AND s.stamm_id = d.stamm_id AND s.richtung = d.richtung"
+                               " AND d.gramm <> 0;\n")
+                    .arg(all);
+        return QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n%2RETURN NULL;\nEND $$;\n")
+            .arg(QLatin1String(name), body);
+    };
+    const QString added = shares("neu", "1"), removed = shares("alt", "-1");
+    return function("stammsummen_neu", added, added) + function("stammsummen_weg", {}, removed) +
+           function("stammsummen_anders", added, removed + QStringLiteral(" UNION ALL ") + added) +
+           QStringLiteral(
+               "CREATE TRIGGER stammsummen_neu AFTER INSERT ON wiegung REFERENCING NEW TABLE AS neu\n"
+               "    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_neu();\n"
+               "CREATE TRIGGER stammsummen_weg AFTER DELETE ON wiegung REFERENCING OLD TABLE AS alt\n"
+               "    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_weg();\n"
+               "CREATE TRIGGER stammsummen_anders AFTER UPDATE ON wiegung REFERENCING OLD TABLE AS alt NEW TABLE AS neu\n"
+               "    FOR EACH STATEMENT EXECUTE FUNCTION stammsummen_anders();\n");
+}
 
 const char* const WeighingView = R"SQL(
 CREATE VIEW wiegung_gesamt AS
@@ -500,6 +495,7 @@ void createTables(Database& db, bool withContent)
         db.exec(forServer(PhotoTable));
         db.exec(forServer(JournalTable).section(QStringLiteral("CREATE TRIGGER"), 0, 0));
         db.exec(sql(ServerTriggers));
+        db.exec(serverTotalsTriggers());
         db.exec(forServer(WeighingView));
         db.exec(forServer(Views));
     } else {

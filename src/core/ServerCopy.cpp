@@ -63,7 +63,10 @@ Counts run(Database& file, Database& server, const std::function<void(const QStr
     }
     tx.commit();
     // The server plans its first queries with figures about the rows it has just received.
-    server.exec(QStringLiteral("ANALYZE"));
+    QStringList copied;
+    for (const auto& [table, rows] : counts)
+        copied << table;
+    server.exec(QStringLiteral("ANALYZE ") + copied.join(QStringLiteral(", ")));
     return counts;
 }
 
@@ -85,7 +88,8 @@ std::pair<bool, QString> copyStation(const QString& stationDir)
         QStringList lines{QStringLiteral("Die Datenbank %1 wurde auf den Server %2 kopiert:")
                               .arg(QDir::toNativeSeparators(path), server.location())};
         for (const auto& [table, rows] : counts)
-            lines << QStringLiteral("  %1: %2 Zeilen").arg(table, -20).arg(rows);
+            lines << QStringLiteral("  %1: %2 %3").arg(table, -20).arg(rows).arg(rows == 1 ? QStringLiteral("Zeile")
+                                                                                       : QStringLiteral("Zeilen"));
         return {true, lines.join(QLatin1Char('\n'))};
     } catch (const DatabaseError& e) {
         return {false, QStringLiteral("Nichts wurde kopiert: %1").arg(e.text())};

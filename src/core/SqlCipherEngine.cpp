@@ -13,6 +13,20 @@ const char* const SqlCipherEngine::Key = "quendal";
 
 namespace {
 
+// What the operator can do about a failed statement, from the engine's result code.
+DatabaseError::Reason reasonOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError::Reason::Locked;
+    case SQLITE_FULL:
+        return DatabaseError::Reason::Full;
+    default:
+        return DatabaseError::Reason::Other;
+    }
+}
+
 QString fromUtf8(const unsigned char* text)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(text));
@@ -227,14 +241,14 @@ void SqlCipherEngine::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DatabaseError(message, sql, DatabaseError::reasonOf(rc));
+        throw DatabaseError(message, sql, reasonOf(rc));
     }
 }
 
 void SqlCipherEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
 {
     auto failed = [this](int rc) {
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, DatabaseError::reasonOf(rc));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, reasonOf(rc));
     };
     Statement p;
     const QByteArray utf8 = sql.toUtf8();
@@ -393,5 +407,5 @@ void SqlCipherEngine::registerFunctions()
 void SqlCipherEngine::fail(const QString& what, int rc)
 {
     QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw DatabaseError(what + QStringLiteral(": ") + message, {}, DatabaseError::reasonOf(rc));
+    throw DatabaseError(what + QStringLiteral(": ") + message, {}, reasonOf(rc));
 }

@@ -29,9 +29,10 @@ DatabaseError::Reason reasonOf(const char* sqlState)
     return DatabaseError::Reason::Other;
 }
 
+// libpq's message on one line (it indents its hints on lines of their own).
 QString text(const char* s)
 {
-    return QString::fromUtf8(s).trimmed();
+    return QString::fromUtf8(s).simplified();
 }
 
 QVariant valueOf(const PGresult* r, int row, int column)

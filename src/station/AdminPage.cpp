@@ -116,6 +116,11 @@ AdminPage::AdminPage(QWidget* parent) : QWidget(parent)
     tg->addWidget(idLabel, 0, 0);
     tg->addWidget(softwarekennung, 0, 1);
     tg->addWidget(protokollPruefen, 0, 2);
+    // Where the weighings are kept: the file, or the server that several stations share.
+    datenbank = named(new QLabel, "datenbank");
+    datenbank->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    tg->addWidget(new QLabel(QStringLiteral("Datenbank:")), 1, 0);
+    tg->addWidget(datenbank, 1, 1, 1, 2);
     tg->setColumnStretch(1, 1);
     layout->addWidget(trustBox, 4, 0, 1, 2);
 

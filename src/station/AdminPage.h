@@ -35,6 +35,7 @@ public:
     QPushButton* abfragen;
     QPushButton* protokollPruefen;
     QLabel* softwarekennung;
+    QLabel* datenbank;
     QTableView* schnelleingabeGrid;
     QTableView* benutzerGrid;
     UserGrid* userGrid;

@@ -425,6 +425,9 @@ void TForm1::openDatabase()
 
 void TForm1::ADOConnection1AfterConnect()
 {
+    m_admin->datenbank->setText(m_db.kind() == Database::Kind::Server
+                                    ? QStringLiteral("Datenbankserver %1").arg(m_db.location())
+                                    : m_db.location());
     m_userTable.reload();
     refreshLists();
 }

@@ -61,6 +61,11 @@ private Q_SLOTS:
         TForm1 f(st.path());
         QVERIFY(TestServer::active() || QFileInfo::exists(st.databasePath()));
         QVERIFY(f.isConfigurationOpen());
+        // The administration page tells where the weighings are kept.
+        const QString where = child<QLabel>(&f, "datenbank")->text();
+        QVERIFY2(TestServer::active() ? where.startsWith(QStringLiteral("Datenbankserver pondamir@127.0.0.1:"))
+                                      : where == QDir::toNativeSeparators(st.databasePath()),
+                 qPrintable(where));
         QCOMPARE(f.windowTitle(), QStringLiteral("Pondamir Version 18.011"));
         QCOMPARE(prompt.errors, QStringList());
 

@@ -172,6 +172,11 @@ QString Database::location() const
     return m_engine ? m_engine->location() : QDir::toNativeSeparators(m_path);
 }
 
+QString Database::description() const
+{
+    return m_kind == Kind::Server ? QStringLiteral("Datenbankserver %1").arg(location()) : location();
+}
+
 DatabaseEngine& Database::engine() const
 {
     if (!m_engine)

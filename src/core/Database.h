@@ -48,8 +48,9 @@ public:
     bool isOpen() const { return m_engine != nullptr; }
     // The database file asked for (a second connection opens the same).
     QString path() const { return m_path; }
-    // Where the data is, for messages.
+    // Where the data is, for messages; and the same for the operator ("Datenbankserver …" or the file).
     QString location() const;
+    QString description() const;
     Kind kind() const { return m_kind; }
     // With a server the photos of the weighings are kept in the database too, for every station.
     bool keepsPhotos() const { return m_kind == Kind::Server; }

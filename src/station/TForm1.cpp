@@ -425,9 +425,7 @@ void TForm1::openDatabase()
 
 void TForm1::ADOConnection1AfterConnect()
 {
-    m_admin->datenbank->setText(m_db.kind() == Database::Kind::Server
-                                    ? QStringLiteral("Datenbankserver %1").arg(m_db.location())
-                                    : m_db.location());
+    m_admin->datenbank->setText(m_db.description());
     m_userTable.reload();
     refreshLists();
 }

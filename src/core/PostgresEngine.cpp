@@ -190,8 +190,8 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
     // within seconds instead of leaving the station waiting.
     const QByteArray target = uri.toUtf8();
     const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                          "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "15", "5", "3", "pondamir", target.constData(), nullptr};
+                          "tcp_user_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"5", "15", "5", "3", "15000", "pondamir", target.constData(), nullptr};
     e->m_conn = PQconnectdbParams(keys, values, 1);
     if (PQstatus(e->m_conn) != CONNECTION_OK) {
         const QString reason = text(PQerrorMessage(e->m_conn));

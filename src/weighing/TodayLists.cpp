@@ -18,15 +18,15 @@ QString TodayLists::statement(List list)
 {
     switch (list) {
     case Erstwiegungen:
-        return QStringLiteral("select * from wiegung_gesamt where wiegeart='Erstwiegung'");
+        // In the order of their time, as the file's index gives them; a server keeps no order of its own.
+        return QStringLiteral("select * from wiegung_gesamt where wiegeart='Erstwiegung' order by datum, id");
     case EinzelwiegungHeute:
         return QStringLiteral("select * from wiegung_gesamt where wiegeart='Einzelwiegung' and"
                               " datum>? order by id desc");
     case SummenwiegungHeute:
         break;
     }
-    return QStringLiteral(
-        "select * from wiegung_gesamt where wiegeart='Zweitwiegung' and datum>?");
+    return QStringLiteral("select * from wiegung_gesamt where wiegeart='Zweitwiegung' and datum>? order by datum, id");
 }
 
 void TodayLists::open(List list)

@@ -18,6 +18,24 @@ public:
     virtual bool row(std::vector<QVariant>&& values) = 0;
 };
 
+// Keeps the first column of the first row: for statements that give one value.
+class FirstValue : public ResultSink
+{
+public:
+    QVariant value;
+    void columns(const QStringList&, const std::vector<bool>&) override {}
+    bool row(std::vector<QVariant>&& values) override
+    {
+        if (!m_seen && !values.empty())
+            value = values[0];
+        m_seen = true;
+        return true;
+    }
+
+private:
+    bool m_seen = false;
+};
+
 // One connection to one of the two kinds of database the programs work on: the encrypted file or a
 // PostgreSQL server. Statements are written with "?" placeholders; values arrive as integers (qint64),
 // numbers (double), texts (QString, dates as texts) and blobs (QByteArray), on both.

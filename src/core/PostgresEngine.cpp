@@ -18,9 +18,8 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
 // (advisory locks belong to their database already).
 constexpr int WriteLock = 0x506f6e64;
 
-DatabaseError::Reason reasonOf(const char* sqlState)
+DatabaseError::Reason reasonOf(const QByteArray& s)
 {
-    const QByteArray s(sqlState ? sqlState : "");
     // lock_not_available, deadlock_detected, serialization_failure
     if (s == "55P03" || s == "40P01" || s == "40001")
         return DatabaseError::Reason::Locked;
@@ -34,6 +33,7 @@ QString text(const char* s)
 {
     return QString::fromUtf8(s).simplified();
 }
+
 
 QVariant valueOf(const PGresult* r, int row, int column)
 {
@@ -278,10 +278,9 @@ void PostgresEngine::exec(const QString& sql)
         PQclear(r);
         return;
     }
-    const QString message = r ? text(PQresultErrorMessage(r)) : text(PQerrorMessage(m_conn));
-    const QByteArray state = r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "";
+    const ServerError error = errorOf(r, m_conn);
     PQclear(r);
-    fail(message, state.constData());
+    fail(error);
 }
 
 void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
@@ -313,8 +312,7 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
         PQsetSingleRowMode(m_conn);
 
     bool columnsSent = false, stopped = false;
-    QString error;
-    QByteArray errorState;
+    ServerError error;
     auto sendColumns = [&](const PGresult* r) {
         if (columnsSent || !sink)
             return;
@@ -361,16 +359,13 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
             m_changes = QByteArray(PQcmdTuples(r)).toInt();
             break;
         default:
-            if (error.isEmpty() && !stopped) {
-                error = text(PQresultErrorMessage(r));
-                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-                errorState = state ? state : "";
-            }
+            if (error.message.isEmpty() && !stopped)
+                error = errorOf(r, m_conn);
         }
         PQclear(r);
     }
-    if (!error.isEmpty())
-        fail(error, errorState.constData());
+    if (!error.message.isEmpty())
+        fail(error);
     if (PQstatus(m_conn) != CONNECTION_OK)
         failFromConnection();
 }
@@ -406,18 +401,9 @@ void PostgresEngine::readTableNumbers()
 
 qint64 PostgresEngine::lastInsertId()
 {
-    struct Value : ResultSink
-    {
-        qint64 id = 0;
-        void columns(const QStringList&, const std::vector<bool>&) override {}
-        bool row(std::vector<QVariant>&& v) override
-        {
-            id = v[0].toLongLong();
-            return true;
-        }
-    } value;
-    run(QStringLiteral("SELECT lastval()"), {}, &value);
-    return value.id;
+    FirstValue id;
+    run(QStringLiteral("SELECT lastval()"), {}, &id);
+    return id.value.toLongLong();
 }
 
 int PostgresEngine::changes() const
@@ -447,35 +433,20 @@ void PostgresEngine::rollback()
         exec(QStringLiteral("ROLLBACK"));
 }
 
-namespace {
-
-struct Single : ResultSink
-{
-    QVariant value;
-    void columns(const QStringList&, const std::vector<bool>&) override {}
-    bool row(std::vector<QVariant>&& v) override
-    {
-        value = v[0];
-        return true;
-    }
-};
-
-} // namespace
-
 bool PostgresEngine::hasTables()
 {
-    Single n;
+    FirstValue n;
     run(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"), {}, &n);
     return n.value.toLongLong() > 0;
 }
 
 int PostgresEngine::schemaVersion()
 {
-    Single exists;
+    FirstValue exists;
     run(QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL"), {}, &exists);
     if (exists.value.toLongLong() == 0)
         return 0;
-    Single v;
+    FirstValue v;
     run(QStringLiteral("SELECT max(version) FROM schemaversion"), {}, &v);
     return v.value.toInt();
 }
@@ -504,10 +475,9 @@ void PostgresEngine::insertRows(const QString& table, const QStringList& columns
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult* r = PQexec(m_conn, copy.constData());
     if (PQresultStatus(r) != PGRES_COPY_IN) {
-        const QString message = r ? text(PQresultErrorMessage(r)) : text(PQerrorMessage(m_conn));
-        const QByteArray state = r && PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "";
+        const ServerError error = errorOf(r, m_conn);
         PQclear(r);
-        fail(message, state.constData());
+        fail(error);
     }
     PQclear(r);
     QByteArray buffer;
@@ -533,27 +503,31 @@ void PostgresEngine::insertRows(const QString& table, const QStringList& columns
         abandoned = QString::fromUtf8(e.what());
     }
     PQputCopyEnd(m_conn, abandoned.isEmpty() ? nullptr : abandoned.toUtf8().constData());
-    QString error;
-    QByteArray errorState;
+    ServerError error;
     while (PGresult* result = PQgetResult(m_conn)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty()) {
-            error = text(PQresultErrorMessage(result));
-            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-            errorState = state ? state : "";
-        }
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.message.isEmpty())
+            error = errorOf(result, m_conn);
         PQclear(result);
     }
     if (!abandoned.isEmpty())
         throw DatabaseError(abandoned);
-    if (!error.isEmpty())
-        fail(error, errorState.constData());
+    if (!error.message.isEmpty())
+        fail(error);
 }
 
-void PostgresEngine::fail(const QString& message, const char* sqlState)
+PostgresEngine::ServerError PostgresEngine::errorOf(const pg_result* r, const pg_conn* conn)
+{
+    if (!r)
+        return {text(PQerrorMessage(conn)), {}};
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    return {text(PQresultErrorMessage(r)), state ? QByteArray(state) : QByteArray()};
+}
+
+void PostgresEngine::fail(const ServerError& error)
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         failFromConnection();
-    throw DatabaseError(message, {}, reasonOf(sqlState));
+    throw DatabaseError(error.message, {}, reasonOf(error.state));
 }
 
 void PostgresEngine::failFromConnection()

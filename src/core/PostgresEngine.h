@@ -5,6 +5,7 @@
 #include <QHash>
 
 struct pg_conn;
+struct pg_result;
 
 // A database on a PostgreSQL server, over libpq. Statements arrive as on the file: "?" placeholders
 // (numbered for the server here) and SQLite's index hints, which mean nothing on the server and are
@@ -43,7 +44,14 @@ public:
 private:
     PostgresEngine() = default;
     void configureSession();
-    [[noreturn]] void fail(const QString& message, const char* sqlState);
+    // What a failed result says, or the connection where there is no result.
+    struct ServerError
+    {
+        QString message;
+        QByteArray state;
+    };
+    static ServerError errorOf(const pg_result* r, const pg_conn* conn);
+    [[noreturn]] void fail(const ServerError& error);
     [[noreturn]] void failFromConnection();
 
     pg_conn* m_conn = nullptr;

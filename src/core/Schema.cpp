@@ -414,22 +414,16 @@ namespace Schema {
 
 QHash<QString, QString> declaredNames()
 {
+    // The spellings of all tables and views together, but for names spelt differently in two places
+    // (id and ID): those are left as the server gives them.
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> found;
         QSet<QString> clashing;
-        static const QRegularExpression identifier(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b"));
-        for (const char* ddl : {Tables, PhotoTable, JournalTable, WeighingView, Views}) {
-            const QString text = sql(ddl);
-            for (auto m = identifier.globalMatch(text); m.hasNext();) {
-                const QString name = m.next().captured();
-                // Mixed case only: keywords are upper case, and a name that is lower case already
-                // needs nothing.
-                if (name.toLower() == name || name.toUpper() == name)
-                    continue;
-                const QString key = name.toLower();
-                if (found.contains(key) && found[key] != name)
-                    clashing.insert(key);
-                found.insert(key, name);
+        for (const QHash<QString, QString>& columns : declaredColumns()) {
+            for (auto c = columns.cbegin(); c != columns.cend(); ++c) {
+                if (found.contains(c.key()) && found[c.key()] != c.value())
+                    clashing.insert(c.key());
+                found.insert(c.key(), c.value());
             }
         }
         for (const QString& key : clashing)

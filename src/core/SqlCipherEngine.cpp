@@ -342,22 +342,6 @@ void SqlCipherEngine::rollback()
         exec(QStringLiteral("ROLLBACK"));
 }
 
-namespace {
-
-struct FirstValue : ResultSink
-{
-    QVariant value;
-    void columns(const QStringList&, const std::vector<bool>&) override {}
-    bool row(std::vector<QVariant>&& values) override
-    {
-        if (!values.empty())
-            value = values[0];
-        return false;
-    }
-};
-
-} // namespace
-
 bool SqlCipherEngine::hasTables()
 {
     FirstValue n;

@@ -42,6 +42,18 @@ Configuration Configuration::load(Database& db)
     c.einzelwiegung_vorschau = b("einzelwiegung_vorschau");
     c.serverfenster = b("serverfenster");
     c.benutzersteuerung = b("benutzersteuerung");
+    auto optional = [&](const char* n) -> std::optional<double> {
+        const Field f = q.field(QString::fromLatin1(n));
+        if (f.isNull())
+            return std::nullopt;
+        return f.asDouble();
+    };
+    c.eichwert = q.field(QStringLiteral("eichwert")).asDouble();
+    c.mindestlast = optional("mindestlast");
+    c.hoechstlast = q.field(QStringLiteral("hoechstlast")).asDouble();
+    c.leerlast = optional("leerlast");
+    c.standbild1_url = t("standbild1_url");
+    c.standbild2_url = t("standbild2_url");
     return c;
 }
 
@@ -65,7 +77,8 @@ void Configuration::save(Database& db, bool withCounter) const
         .add(QStringLiteral(" rfid_ip=?, video=?, url_webcam=?, bild1_hoehe=?, bild1_breite=?, bild1_x=?, bild1_y=?,"))
         .add(QStringLiteral(" bild2_hoehe=?, bild2_breite=?, bild2_x=?, bild2_y=?, erstwiegungsdruck=?,"))
         .add(QStringLiteral(" erstwiegungsdruck_vorschau=?, summendruck_vorschau=?, einzelwiegung_vorschau=?,"))
-        .add(QStringLiteral(" serverfenster=?, benutzersteuerung=?, geraet_waage=?"));
+        .add(QStringLiteral(" serverfenster=?, benutzersteuerung=?, geraet_waage=?, eichwert=?, mindestlast=?,"))
+        .add(QStringLiteral(" hoechstlast=?, leerlast=?, standbild1_url=?, standbild2_url=?"));
     if (withCounter)
         q.add(QStringLiteral(", wiegenummer=?"));
     for (const QVariant& v : {QVariant(waage),
@@ -93,7 +106,13 @@ void Configuration::save(Database& db, bool withCounter) const
                               QVariant(einzelwiegung_vorschau),
                               QVariant(serverfenster),
                               QVariant(benutzersteuerung),
-                              QVariant(geraet_waage)})
+                              QVariant(geraet_waage),
+                              QVariant(eichwert),
+                              mindestlast ? QVariant(*mindestlast) : QVariant(QMetaType(QMetaType::Double)),
+                              QVariant(hoechstlast),
+                              leerlast ? QVariant(*leerlast) : QVariant(QMetaType(QMetaType::Double)),
+                              QVariant(standbild1_url),
+                              QVariant(standbild2_url)})
         q.bind(v);
     if (withCounter)
         q.bind(wiegenummer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <QString>
 
 class Database;
@@ -29,6 +30,19 @@ struct Configuration
     bool einzelwiegung_vorschau = false;
     bool serverfenster = false;
     bool benutzersteuerung = false;
+    // The legal-for-trade scale: its interval e, its minimum and maximum load, and the weight up to
+    // which the bridge counts as empty, in kg. Min and the empty bridge are 20 e unless set.
+    double eichwert = 10;
+    std::optional<double> mindestlast;
+    double hoechstlast = 60000;
+    std::optional<double> leerlast;
+    // The cameras' still images (most IP cameras offer one): photos 1 and 2 are taken from them
+    // when set, else from the webcam page.
+    QString standbild1_url;
+    QString standbild2_url;
+
+    double minLoad() const { return mindestlast.value_or(20 * eichwert); }
+    double emptyBridge() const { return leerlast.value_or(20 * eichwert); }
 
     // The interface texts are compared exactly, letter case included: "seriell" is neither.
     bool isSerial() const { return schnittstelle_waage == QLatin1String("SERIELL"); }

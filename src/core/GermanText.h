@@ -15,9 +15,31 @@ double significant(double value);
 QString number(double value);
 // The same with a decimal point, as numbers are written into statements: 730.5 -> "730.5".
 QString generalNumber(double value);
-// A typed or received number: decimal point or comma, surrounding blanks ignored. Empty or
-// malformed text gives nothing.
+// A number the scale sent, as the weight text shows it: decimal point or comma, surrounding blanks
+// ignored. Empty or malformed text gives nothing.
 std::optional<double> parseNumber(const QString& text);
+
+// A number an operator typed, read the German way: "12.500" and "12500" are twelve thousand five
+// hundred, "12,5" is twelve and a half. A point that does not separate whole groups of three digits
+// ("12.5", "1.2.3") is ambiguous and refused, as is anything that is not a number ("1e5", "").
+// "-0" is zero.
+struct Typed
+{
+    std::optional<double> value;
+    // Why nothing was read, for a message that names the field: "<field>: ..."
+    QString problem(const QString& field, const QString& text) const;
+    enum class Fault
+    {
+        None,
+        Empty,
+        Ambiguous,
+        NotANumber
+    } fault = Fault::None;
+};
+Typed parseTyped(const QString& text);
+// Grouped in thousands with a decimal comma, at most three decimals, never in exponent form:
+// 60090 -> "60.090", 12.5 -> "12,5". For weights in messages and lists.
+QString weight(double kg);
 // "11.12.2026 13:45:00"; midnight shows the date alone.
 QString dateTime(const QDateTime& value);
 // The stored form "2026-12-11 13:45:00".

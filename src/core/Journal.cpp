@@ -170,6 +170,25 @@ void recordDeleted(Database& db, const QString& action, qint64 id, const QVarian
     append(db, e, previous);
 }
 
+void recordRefusal(Database& db, const QList<std::pair<QString, QVariant>>& values)
+{
+    QList<std::pair<QString, QVariant>> sorted = values;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList lines;
+    for (const auto& [name, value] : sorted) {
+        if (!value.isNull())
+            lines << name.toLower() + QLatin1Char('=') + typed(value);
+    }
+    Database::Transaction tx(db);
+    Entry e;
+    e.aktion = QString::fromUtf8(RefusedAction);
+    e.wiegungId = 0;
+    e.zeile = lines.join(QLatin1Char('\n'));
+    Last previous = last(db);
+    append(db, e, previous);
+    tx.commit();
+}
+
 bool deleteRow(Database& db, const QString& action, qint64 id)
 {
     Database::Transaction tx(db);

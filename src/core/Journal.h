@@ -59,6 +59,11 @@ void recordRow(Database& db, const QString& action, qint64 id);
 // Appends the entry for a row that was deleted; the row's weigh number stays in the journal, its
 // other values do not.
 void recordDeleted(Database& db, const QString& action, qint64 id, const QVariant& number);
+// A weighing that was refused and stored nowhere (a reading the checks turned down, a duplicate): an
+// entry of its own without a row (wiegung_id 0), holding what was tried, in a transaction of its own.
+void recordRefusal(Database& db, const QList<std::pair<QString, QVariant>>& values);
+// The action of such entries.
+inline const char* const RefusedAction = "Abgewiesen";
 // Deletes the wiegung row `id` and appends its entry, in a transaction of its own. False when the
 // row is gone already.
 bool deleteRow(Database& db, const QString& action, qint64 id);

@@ -30,6 +30,7 @@ const FieldEntry Fields[] = {
     {"Fahrzeug Tara", "Fahrzeugstamm.Tara"},
     {"Brutto", "brutto"},
     {"Tara", "wiegung.Tara"},
+    {"Tara-Art", "taraart"},
     {"Netto", "netto"},
     {"Brutto Alibi", "brutto_alibi"},
     {"Tara Alibi", "tara_alibi"},

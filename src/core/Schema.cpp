@@ -43,7 +43,13 @@ CREATE TABLE konfiguration (
     einzelwiegung_vorschau INTEGER NOT NULL DEFAULT 0,
     serverfenster INTEGER NOT NULL DEFAULT 0,
     benutzersteuerung INTEGER NOT NULL DEFAULT 0,
-    geraet_waage TEXT NOT NULL DEFAULT ''
+    geraet_waage TEXT NOT NULL DEFAULT '',
+    eichwert REAL NOT NULL DEFAULT 10,
+    mindestlast REAL,
+    hoechstlast REAL NOT NULL DEFAULT 60000,
+    leerlast REAL,
+    standbild1_url TEXT NOT NULL DEFAULT '',
+    standbild2_url TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE benutzer (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -100,7 +106,9 @@ CREATE TABLE wiegung (
     tara_alibi TEXT COLLATE NOCASE,
     netto_alibi TEXT COLLATE NOCASE,
     ein_oder_aus TEXT COLLATE NOCASE,
-    datum_zweitwiegung DATETIME
+    datum_zweitwiegung DATETIME,
+    simulation INTEGER,
+    tara_art TEXT COLLATE NOCASE
 );
 CREATE TABLE ausdrucke (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -163,6 +171,14 @@ CREATE INDEX fahrzeug_zu_firma_firma ON fahrzeug_zu_firma (firmen_id);
 CREATE INDEX ausdrucke_fixtexte_art ON ausdrucke_fixtexte (ausdruckart);
 CREATE INDEX ausdrucke_bilder_art ON ausdrucke_bilder (ausdruckart);
 CREATE INDEX ausdrucke_shapes_art ON ausdrucke_shapes (ausdruckart);
+)SQL";
+
+// One company per tag, whatever the letter case (the column compares without it); the alibi
+// numbers looked up before a reading is stored, so that the same reading is never stored twice.
+const char* const EvidenceIndexes = R"SQL(
+CREATE UNIQUE INDEX firmenstamm_rfid_einmal ON firmenstamm (rfid) WHERE rfid <> '';
+CREATE INDEX wiegung_brutto_alibi ON wiegung (brutto_alibi);
+CREATE INDEX wiegung_tara_alibi ON wiegung (tara_alibi);
 )SQL";
 
 // A quick-entry weighing points at the master row with the NULL name and keeps the typed name in
@@ -272,6 +288,8 @@ SELECT w.id AS id, w.wiegenummer AS wiegenummer, w.wiegeart AS wiegeart, w.datum
        w.brutto AS brutto, w.Tara AS "wiegung.Tara", w.netto AS netto,
        w.brutto_alibi AS brutto_alibi, w.tara_alibi AS tara_alibi, w.netto_alibi AS netto_alibi,
        w.ein_oder_aus AS ein_oder_aus, w.datum_zweitwiegung AS datum_zweitwiegung,
+       w.simulation AS simulation, w.tara_art AS tara_art,
+       COALESCE(w.tara_art, CASE WHEN w.tara_alibi = 'Hand' THEN 'Handtara' END) AS taraart,
        f.Firmenname AS Firmenname, f.Adresse AS Adresse, f.plz AS plz, f.ort AS ort,
        f.Kunde_Lieferant AS Kunde_Lieferant,
        COALESCE(f.Firmenname, w.schnellfirma) COLLATE NOCASE AS namegesamt,
@@ -486,6 +504,7 @@ void createTables(Database& db, bool withContent)
         requireCaseFolding(db);
         db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
         db.exec(forServer(Tables));
+        db.exec(forServer(EvidenceIndexes));
         db.exec(forServer(PhotoTable));
         db.exec(forServer(JournalTable).section(QStringLiteral("CREATE TRIGGER"), 0, 0));
         db.exec(sql(ServerTriggers));
@@ -494,6 +513,7 @@ void createTables(Database& db, bool withContent)
         db.exec(forServer(Views));
     } else {
         db.exec(sql(Tables));
+        db.exec(sql(EvidenceIndexes));
         db.exec(sql(PhotoTable));
         db.exec(sql(JournalTable));
         db.exec(sql(Totals));
@@ -515,10 +535,19 @@ void upgrade(Database& db)
         throw DatabaseError(QStringLiteral("Die Datei ist keine Pondamir-Datenbank."));
     if (version == CurrentVersion)
         return;
-    if (db.kind() == Database::Kind::Server)
+    const bool server = db.kind() == Database::Kind::Server;
+    // The server came with schema 6; it is brought forward from there.
+    if (server && version < 6)
         throw DatabaseError(
             QStringLiteral("Die Datenbank stammt von einer älteren Programmversion (%1).").arg(version));
-    // Every step keeps the rows; a step that fails leaves the file as it was.
+    const auto ddl = [server](const char* text) { return server ? forServer(text) : sql(text); };
+    bool viewDropped = false;
+    const auto dropWeighingView = [&] {
+        if (!viewDropped)
+            db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
+        viewDropped = true;
+    };
+    // Every step keeps the rows; a step that fails leaves the database as it was.
     Database::Transaction tx(db);
     // The journal first: the weighing view reads from it.
     if (version < 5)
@@ -526,8 +555,7 @@ void upgrade(Database& db)
     if (version < 2) {
         // The time of the second weighing, shown on the ticket beside the first weighing's time.
         db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN datum_zweitwiegung DATETIME"));
-        db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
-        db.exec(sql(WeighingView));
+        dropWeighingView();
         NewDatabaseContent::addField(db, QStringLiteral("Datum Zweitwiegung"), QStringLiteral("datum_zweitwiegung"));
     }
     if (version < 3) {
@@ -550,8 +578,7 @@ void upgrade(Database& db)
     }
     if (version < 5) {
         // The journal starts with an entry for every row there is, so that later changes show.
-        db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
-        db.exec(sql(WeighingView));
+        dropWeighingView();
         NewDatabaseContent::addField(db, QStringLiteral("Prüfcode"), QStringLiteral("pruefcode"));
         NewDatabaseContent::addField(db, QStringLiteral("Softwarekennung"), QStringLiteral("softwarekennung"),
                                      QStringLiteral("programm"));
@@ -561,6 +588,35 @@ void upgrade(Database& db)
         // The photos of the weighings in the database, for the stations of a server.
         db.exec(sql(PhotoTable));
     }
+    if (version < 7) {
+        // The scale's limits and the cameras' still images; simulated weighings and the kind of a
+        // tare that was not weighed are marked. New columns are NULL in the rows there are, so the
+        // journal's texts of those rows stay as they were.
+        const char* real = server ? "double precision" : "REAL";
+        const char* text = server ? "citext" : "TEXT COLLATE NOCASE";
+        const char* integer = server ? "bigint" : "INTEGER";
+        for (const QString& column :
+             {QStringLiteral("eichwert %1 NOT NULL DEFAULT 10").arg(QLatin1String(real)),
+              QStringLiteral("mindestlast %1").arg(QLatin1String(real)),
+              QStringLiteral("hoechstlast %1 NOT NULL DEFAULT 60000").arg(QLatin1String(real)),
+              QStringLiteral("leerlast %1").arg(QLatin1String(real)),
+              QStringLiteral("standbild1_url TEXT NOT NULL DEFAULT ''"),
+              QStringLiteral("standbild2_url TEXT NOT NULL DEFAULT ''")})
+            db.exec(QStringLiteral("ALTER TABLE konfiguration ADD COLUMN ") + column);
+        db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN simulation %1").arg(QLatin1String(integer)));
+        db.exec(QStringLiteral("ALTER TABLE wiegung ADD COLUMN tara_art %1").arg(QLatin1String(text)));
+        // A tag held by several companies stays with the one a read found (the lowest id); the others
+        // keep it visibly marked, for the operator to correct, and no read matches it any more.
+        db.exec(QStringLiteral("UPDATE firmenstamm SET rfid = rfid || ' (doppelt, Firma ' || CAST(id AS TEXT) || ')'"
+                               " WHERE rfid <> '' AND EXISTS (SELECT 1 FROM firmenstamm f2"
+                               " WHERE f2.rfid = firmenstamm.rfid AND f2.id < firmenstamm.id)"));
+        db.exec(ddl(EvidenceIndexes));
+        dropWeighingView();
+        NewDatabaseContent::addField(db, QStringLiteral("Tara-Art"), QStringLiteral("taraart"));
+    }
+    // The view of the weighings names the columns of the current schema: made once, at the end.
+    if (viewDropped)
+        db.exec(ddl(WeighingView));
     db.engine().setSchemaVersion(CurrentVersion);
     tx.commit();
 }

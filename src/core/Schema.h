@@ -13,7 +13,9 @@ namespace Schema {
 // 4: konfiguration.geraet_waage
 // 5: the weighing journal wiegeprotokoll; Prüfcode and Softwarekennung in the field list
 // 6: the photos of the weighings, wiegebilder (filled with a server)
-constexpr int CurrentVersion = 6;
+// 7: the scale's limits and the cameras' still images in konfiguration; wiegung.simulation and
+//    wiegung.tara_art; one company per tag; alibi numbers indexed
+constexpr int CurrentVersion = 7;
 
 // The names of the columns as the schema writes them, by their lower-case form: a server reports
 // names in lower case, the file as declared, and both are to show them alike.

@@ -53,6 +53,17 @@ void TcpDevice::disconnectFromHost()
     m_socket->abort();
 }
 
+void TcpDevice::reconnect()
+{
+    if (!m_wanted)
+        return;
+    m_retry.stop();
+    m_wanted = false; // the drop that follows is ours, not a loss
+    m_socket->abort();
+    m_wanted = true;
+    startAttempt();
+}
+
 bool TcpDevice::isConnected() const
 {
     return m_socket->state() == QAbstractSocket::ConnectedState;

@@ -31,6 +31,9 @@ public:
     // nothing) when the address cannot be used.
     bool connectTo(const QString& host, int port);
     void disconnectFromHost();
+    // Closes the connection and opens a new one to the same address at once (the peer forgets what
+    // it was asked on the old one). Nothing is logged as lost.
+    void reconnect();
 
     bool isConnected() const;
 

@@ -143,21 +143,36 @@ QString Finding::text() const
 
 QStringList Report::lines() const
 {
-    if (findings.isEmpty())
-        return {QStringLiteral("Keine Abweichungen: %1 Protokolleinträge und %2 Wiegungen geprüft.")
-                    .arg(entries)
-                    .arg(rows)};
-    QStringList out{QStringLiteral("%1 Abweichungen (%2 Protokolleinträge und %3 Wiegungen geprüft):")
-                        .arg(findings.size())
-                        .arg(entries)
-                        .arg(rows)};
-    for (const Finding& f : findings) {
-        out << QString() << f.text();
-        if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowAdded)
-            out << QStringLiteral("    gespeichert: ") + f.stored;
-        if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowDeleted)
-            out << QStringLiteral("    erwartet: ") + f.expected;
+    QStringList out;
+    if (findings.isEmpty()) {
+        out << QStringLiteral("Keine Abweichungen: %1 Protokolleinträge und %2 Wiegungen geprüft.")
+                   .arg(entries)
+                   .arg(rows);
+    } else {
+        out << QStringLiteral("%1 Abweichungen (%2 Protokolleinträge und %3 Wiegungen geprüft):")
+                   .arg(findings.size())
+                   .arg(entries)
+                   .arg(rows);
+        for (const Finding& f : findings) {
+            out << QString() << f.text();
+            if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowAdded)
+                out << QStringLiteral("    gespeichert: ") + f.stored;
+            if (f.kind == Finding::Kind::RowChanged || f.kind == Finding::Kind::RowDeleted)
+                out << QStringLiteral("    erwartet: ") + f.expected;
+        }
     }
+    if (!simulated.isEmpty()) {
+        QStringList numbers;
+        for (qint64 n : simulated)
+            numbers << QString::number(n);
+        out << QString()
+            << QStringLiteral("Simulierte Wägungen (kein Messwert der Waage, mit den Testwerkzeugen der Station "
+                              "gespeichert): Wiegenummer %1.")
+                   .arg(numbers.join(QStringLiteral(", ")));
+    }
+    if (refusals > 0)
+        out << QString()
+            << QStringLiteral("Abgewiesene Wägungen (eigene Protokolleinträge, nichts gespeichert): %1.").arg(refusals);
     return out;
 }
 
@@ -169,19 +184,25 @@ struct RowDigest
     Digest digest;
 };
 
-// Every row of wiegung by id with the digest of its text, read over a connection of its own.
-void digestRows(Database& db, std::vector<RowDigest>& out)
+// Every row of wiegung by id with the digest of its text, read over a connection of its own; and the
+// weigh numbers of the simulated ones.
+void digestRows(Database& db, std::vector<RowDigest>& out, QList<qint64>& simulated)
 {
     Query rows(db);
     rows.setSql(QStringLiteral("select * from wiegung order by id"));
     std::optional<Journal::RowFormatter> format;
-    int idColumn = -1;
+    int idColumn = -1, simulationColumn = -1, numberColumn = -1;
     rows.each([&](const Query& q) {
         if (!format) {
             format.emplace(q.columnNames());
             idColumn = q.columnIndex(QStringLiteral("id"));
+            simulationColumn = q.columnIndex(QStringLiteral("simulation"));
+            numberColumn = q.columnIndex(QStringLiteral("wiegenummer"));
         }
-        out.push_back({q.field(q.currentRow(), idColumn).asInt(), digest(format->text(q))});
+        const int r = q.currentRow();
+        out.push_back({q.field(r, idColumn).asInt(), digest(format->text(q))});
+        if (simulationColumn >= 0 && q.field(r, simulationColumn).asInt() != 0)
+            simulated << q.field(r, numberColumn).asInt();
         return true;
     });
 }
@@ -225,12 +246,13 @@ Report run(Database& db)
     // The rows are read and digested beside the chain, over a second connection: the check takes
     // half the time on a machine with two cores.
     std::vector<RowDigest> rows;
+    QList<qint64> simulated;
     std::exception_ptr failed;
     std::thread rowReader([&] {
         try {
             Database other;
             other.openSame(db);
-            digestRows(other, rows);
+            digestRows(other, rows, simulated);
         } catch (...) {
             failed = std::current_exception();
         }
@@ -256,12 +278,17 @@ Report run(Database& db)
             }
             if (Journal::hashOf(e) != e.hash)
                 report.findings << Finding{Finding::Kind::EntryChanged, e.id, e.wiegenummer, {}, {}};
+            previousId = e.id;
+            previousHash = e.hash;
+            // A refused weighing has no row to compare.
+            if (e.wiegungId == 0) {
+                ++report.refusals;
+                return true;
+            }
             LastEntry& l = last[e.wiegungId];
             l.entryId = e.id;
             l.deleted = e.zeile.isEmpty();
             l.digest = l.deleted ? Digest{} : digest(e.zeile);
-            previousId = e.id;
-            previousHash = e.hash;
             return true;
         });
     } catch (...) {
@@ -271,6 +298,7 @@ Report run(Database& db)
     rowReader.join();
     if (failed)
         std::rethrow_exception(failed);
+    report.simulated = simulated;
 
     // Every row against the last entry that names it; what does not match is looked at again.
     report.rows = qint64(rows.size());

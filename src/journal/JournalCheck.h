@@ -38,8 +38,13 @@ struct Report
     qint64 entries = 0;
     qint64 rows = 0;
     QList<Finding> findings;
+    // Not findings, but named: weighings made with the station's test tools rather than by the scale,
+    // and the entries of refused weighings.
+    QList<qint64> simulated; // weigh numbers
+    qint64 refusals = 0;
     bool clean() const { return findings.isEmpty(); }
-    // "Keine Abweichungen: ..." or one block per finding.
+    // "Keine Abweichungen: ..." or one block per finding; then the simulated weighings and the count of
+    // refused ones.
     QStringList lines() const;
 };
 

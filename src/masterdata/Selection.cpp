@@ -66,7 +66,8 @@ void Selection::applyPreferences(Database& db, qint64 productId, qint64 vehicleI
             if (q.hasCurrentRow()) {
                 setVehicle(q.field(QStringLiteral("id")).asInt(),
                            q.field(QStringLiteral("Fahrzeugbeschreibung")).asText(), clearHand);
-                set(Tara, q.field(QStringLiteral("Tara")).asText());
+                m_storedTare = q.field(QStringLiteral("Tara")).asText();
+                set(Tara, m_storedTare);
             }
         } catch (const DatabaseError& e) {
             Prompt::instance().message(e.statement());
@@ -114,6 +115,13 @@ QString Selection::quickEntryStatement(Group group)
 void Selection::reset()
 {
     for (Item i : {FirmaHand, ProduktHand, FahrzeugHand, FirmaGewaehlt, FirmaAdresse, FirmaPlzOrt, FirmaId,
-                   ProduktGewaehlt, ProduktId, FahrzeugGewaehlt, FahrzeugId})
+                   ProduktGewaehlt, ProduktId, FahrzeugGewaehlt, FahrzeugId, Tara})
         set(i, {});
+    m_storedTare.clear();
+}
+
+QString Selection::tareKind() const
+{
+    return !m_storedTare.isEmpty() && m_values[Tara] == m_storedTare ? QStringLiteral("Speichertara")
+                                                                       : QStringLiteral("Handtara");
 }

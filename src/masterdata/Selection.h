@@ -53,12 +53,17 @@ public:
     bool quickEntry(Database& db, Group group, const QString& text);
     // The statement that finds a group's quick-entry row.
     static QString quickEntryStatement(Group group);
-    // auswahl_zuruecksetzen: everything but the tare.
+    // auswahl_zuruecksetzen: everything, the tare too, so no truck inherits the tare of the one before.
     void reset();
+    // "Speichertara" while the tare is the one the chosen vehicle's master data brought, unchanged;
+    // "Handtara" for a tare the operator typed.
+    QString tareKind() const;
 
 Q_SIGNALS:
     void changed(Selection::Item item, const QString& value);
 
 private:
     std::array<QString, ItemCount> m_values;
+    // The tare as the vehicle's master data set it; empty when it was not.
+    QString m_storedTare;
 };

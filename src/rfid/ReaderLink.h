@@ -1,15 +1,17 @@
 #pragma once
 
+#include "TagFrame.h"
 #include "TcpDevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 class MessageLog;
 
-// The RFID reader on TCP port 50000: reports each read (at most 100 bytes, as the reader's frames
-// come) and takes the two fixed commands. A lost or refused connection is logged once and tried
-// again every few seconds.
+// The RFID reader on TCP port 50000: reports each frame it sends, cut by the frames' own shape, and
+// each run of bytes that is no frame; takes the two fixed commands. A lost or refused connection is
+// logged once and tried again every few seconds.
 class ReaderLink : public QObject
 {
     Q_OBJECT
@@ -30,9 +32,17 @@ public:
     bool send(const QByteArray& command) { return m_socket.send(command); }
     TcpDevice& socket() { return m_socket; }
 
+    // A frame begun and not finished within this time is given up when the next bytes come.
+    static int incompleteFrameMs;
+
 Q_SIGNALS:
-    void frameRead(const QByteArray& read);
+    void frameRead(const QByteArray& frame);
+    void badFrame(const QByteArray& bytes, const QString& fault);
 
 private:
+    void receive(const QByteArray& data);
+
     TcpDevice m_socket;
+    TagFrame::FrameReader m_frames;
+    QElapsedTimer m_lastData;
 };

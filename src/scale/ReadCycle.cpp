@@ -6,19 +6,20 @@
 #include "TcpDevice.h"
 #include "TriggerClient.h"
 
+#include <algorithm>
+
 int ReadCycle::replyTimeoutMs = 2000;
 int ReadCycle::triggerTimeoutMs = 30000;
+int ReadCycle::resyncIntervalMs = 1000;
 int ReadCycle::linesPerTurn = 200;
 qsizetype ReadCycle::maxQueuedBytes = 1024 * 1024;
 
 namespace {
 // Longer than any reply; a device that never ends its line loses what it sent so far.
 constexpr qsizetype MaxLineBytes = 4096;
-// Time-outs without any reply, after a resend, before the outstanding "READ"s count as lost.
-constexpr int SilentTurnsBeforeGivingUp = 3;
-} // namespace
+// A repeated request waits this many times longer: a slow scale gets to answer both.
+constexpr int RepeatWaitFactor = 3;
 
-namespace {
 const QString Read = QStringLiteral("READ");
 const QString Pid = QStringLiteral("PID");
 } // namespace
@@ -27,8 +28,11 @@ ReadCycle::ReadCycle(MessageLog& log, TcpDevice& tcp, SerialScaleLink& serial, A
                      QObject* parent)
     : QObject(parent), m_log(log), m_tcp(tcp), m_serial(serial), m_display(display)
 {
+    m_clock.start();
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &ReadCycle::onTimeout);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &ReadCycle::quietOver);
     m_more.setSingleShot(true);
     m_more.setInterval(0);
     connect(&m_more, &QTimer::timeout, this, &ReadCycle::processQueue);
@@ -56,8 +60,10 @@ void ReadCycle::configure(bool enabled, Transport transport)
     const bool changed = enabled != m_enabled || transport != m_transport;
     m_enabled = enabled;
     m_transport = transport;
-    if (changed)
+    if (changed) {
         giveUpOutstanding();
+        setTriggerBlocked(false); // another link: nothing of the old one can answer
+    }
 }
 
 QString ReadCycle::request() const
@@ -92,7 +98,7 @@ void ReadCycle::announceRequest()
 
 void ReadCycle::start()
 {
-    if (m_awaiting == Awaiting::Nothing)
+    if (m_awaiting == Awaiting::Nothing && !m_quieting)
         sendNext();
 }
 
@@ -100,15 +106,23 @@ void ReadCycle::restart()
 {
     giveUpOutstanding();
     discardPartialLine();
+    m_repeatAnsweredAt = -1;
+    m_lateOriginal = false;
+    m_irregular = false;
+    if (m_triggerBlocked) {
+        setTriggerBlocked(false);
+        m_log.append(QStringLiteral("Verbindung zur Waage neu aufgebaut: neue Wägungen sind wieder möglich."));
+    }
     sendNext();
 }
 
 void ReadCycle::settle()
 {
-    m_silentTurns = 0;
     m_timeout.stop();
+    m_quiet.stop();
+    m_quieting = false;
     m_awaiting = Awaiting::Nothing;
-    m_unansweredReads = 0;
+    m_repeat = false;
 }
 
 void ReadCycle::giveUpOutstanding()
@@ -119,15 +133,34 @@ void ReadCycle::giveUpOutstanding()
         m_client->triggerUnanswered();
 }
 
-void ReadCycle::sendNext(int earlierReads)
+void ReadCycle::setTriggerBlocked(bool blocked)
+{
+    if (blocked == m_triggerBlocked)
+        return;
+    m_triggerBlocked = blocked;
+    Q_EMIT triggerBlockedChanged(blocked);
+}
+
+int ReadCycle::liveTimeoutMs() const
+{
+    return std::clamp(int(4 * m_latencyMs), replyTimeoutMs, 10 * replyTimeoutMs);
+}
+
+int ReadCycle::quietMs() const
+{
+    return std::clamp(int(2 * m_latencyMs) + 5, 15, 2000);
+}
+
+void ReadCycle::sendNext(bool repeat)
 {
     settle();
     if (!m_enabled || m_transport == Transport::None)
         return;
-    if (m_client && m_client->wantsTrigger()) {
+    if (m_client && m_client->wantsTrigger() && !m_triggerBlocked) {
         // A weighing that cannot be asked for now stays armed until the link is back.
         if (write(Pid.toLatin1() + "\r\n")) {
             m_awaiting = Awaiting::Trigger;
+            m_sentAt = now();
             m_timeout.start(triggerTimeoutMs);
             m_client->triggerSent();
         }
@@ -136,13 +169,13 @@ void ReadCycle::sendNext(int earlierReads)
     }
     const QString text = m_request;
     if (write(text.toLatin1() + "\r\n")) {
-        if (text == Read) {
-            m_awaiting = Awaiting::Live;
-            m_unansweredReads = qMin(earlierReads + 1, 2);
-        } else {
-            m_awaiting = Awaiting::AnyLine;
-        }
-        m_timeout.start(replyTimeoutMs);
+        m_awaiting = text == Read ? Awaiting::Live : Awaiting::AnyLine;
+        m_repeat = repeat;
+        m_sentAt = now();
+        if (!repeat)
+            m_firstSentAt = m_sentAt;
+        const int wait = m_awaiting == Awaiting::Live ? liveTimeoutMs() : replyTimeoutMs;
+        m_timeout.start(repeat ? RepeatWaitFactor * wait : wait);
     }
     // A typed text goes out once, sent or not.
     m_request = Read;
@@ -161,51 +194,97 @@ void ReadCycle::onTimeout()
     case Awaiting::Nothing:
         return;
     case Awaiting::Live:
-        if (m_unansweredReads < 2) {
-            if (!m_silenceReported) {
-                m_silenceReported = true;
-                m_log.append(QStringLiteral("Waage antwortet nicht!"));
-            }
-            sendNext(1);
-            return;
+    case Awaiting::AnyLine:
+        if (!m_silenceReported) {
+            m_silenceReported = true;
+            m_log.append(QStringLiteral("Waage antwortet nicht!"));
         }
-        // Sent again: a slow scale may yet answer what it has, so nothing more is piled on it until a
-        // while without any reply; then what is outstanding counts as lost and polling goes on.
-        if (++m_silentTurns < SilentTurnsBeforeGivingUp) {
-            m_timeout.start(replyTimeoutMs);
-            return;
-        }
-        sendNext();
+        // The repeat stands in for the request it repeats; if that one was only late, its answer is
+        // taken up in the quiet spell after the repeat's.
+        m_repeatAnsweredAt = -1;
+        m_lateOriginal = false;
+        sendNext(true);
         return;
     case Awaiting::Trigger:
-        giveUpOutstanding();
-        sendNext();
-        return;
-    case Awaiting::AnyLine:
-        sendNext();
+        settle();
+        if (m_client)
+            m_client->triggerUnanswered();
+        // The scale may still answer this "PID": until it has, or the link is new, no weighing of
+        // another truck may be asked for.
+        setTriggerBlocked(true);
+        m_log.append(QStringLiteral("Die Verbindung zur Waage wird neu aufgebaut, damit eine späte Antwort keiner "
+                                    "anderen Wägung zugeordnet wird; bis dahin wartet jede neue Wägung."));
+        if (m_transport == Transport::Tcp)
+            m_tcp.reconnect(); // connected() restarts the cycle
+        else if (m_transport == Transport::Serial)
+            m_serial.reopen(); // reopened() restarts the cycle
+        if (m_triggerBlocked && m_awaiting == Awaiting::Nothing)
+            sendNext(); // the link is not back yet: "READ" goes out when it is
         return;
     }
 }
 
-void ReadCycle::answered()
+void ReadCycle::answered(bool irregular)
 {
-    if (m_awaiting == Awaiting::Live && m_unansweredReads > 1) {
-        // The first reply after a resend: the other "READ" may still be answered.
-        --m_unansweredReads;
-        m_silentTurns = 0;
-        m_timeout.start(replyTimeoutMs);
+    const qint64 at = now();
+    m_silenceReported = false;
+    const bool wasRepeat = m_repeat;
+    if (m_awaiting == Awaiting::Live && !wasRepeat) {
+        const double sample = double(at - m_sentAt);
+        m_latencyMs = sample > m_latencyMs ? sample : m_latencyMs + (sample - m_latencyMs) / 8;
+    }
+    settle();
+    if (wasRepeat) {
+        m_repeatAnsweredAt = at;
+        m_lateOriginal = false;
+        beginQuiet();
         return;
     }
-    // Answered without a resend: the scale is back to normal; the next silence is reported again.
-    if (m_awaiting != Awaiting::Live || m_unansweredReads == 1)
-        m_silenceReported = false;
+    if (irregular || m_irregular || at - m_lastQuiet >= resyncIntervalMs) {
+        m_irregular = false;
+        beginQuiet();
+        return;
+    }
     sendNext();
+}
+
+void ReadCycle::unexpectedLine()
+{
+    if (m_quieting && m_repeatAnsweredAt >= 0)
+        m_lateOriginal = true;
+}
+
+void ReadCycle::beginQuiet()
+{
+    m_quieting = true;
+    m_lastQuiet = now();
+    const int q = quietMs();
+    m_quietEnd = m_lastQuiet + std::max(8 * q, 200);
+    m_quiet.start(q);
+}
+
+void ReadCycle::quietOver()
+{
+    m_quieting = false;
+    if (m_repeatAnsweredAt >= 0) {
+        // Late or lost: a late first request counts with its whole wait, so the time-out makes way
+        // for a slow scale; a lost one says nothing about the scale's pace.
+        const double sample = double(m_repeatAnsweredAt - (m_lateOriginal ? m_firstSentAt : m_sentAt));
+        m_latencyMs = sample > m_latencyMs ? sample : m_latencyMs + (sample - m_latencyMs) / 8;
+        m_repeatAnsweredAt = -1;
+        m_lateOriginal = false;
+    }
+    if (m_awaiting == Awaiting::Nothing)
+        sendNext();
 }
 
 void ReadCycle::feed(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
+    // The line is not quiet yet: the spell goes on, but not beyond its end.
+    if (m_quieting)
+        m_quiet.start(int(std::clamp<qint64>(m_quietEnd - now(), 0, quietMs())));
     m_queue.append(bytes);
     if (m_queue.size() - m_pos > maxQueuedBytes) {
         // More than can be handled: keep the newest half, from a line start on.
@@ -246,7 +325,7 @@ void ReadCycle::processQueue()
         const bool fresh = m_queueBase + quint64(m_pos) >= m_sentMark;
         m_pos = nl + 1;
         ++handled;
-        handleLine(line, fresh);
+        handleLine(line, fresh, false);
     }
     // Handling may have run a nested event loop that fed and handled further bytes: the members are
     // the truth, not what this call saw.
@@ -274,20 +353,29 @@ void ReadCycle::discardPartialLine()
     m_skipTo = m_queueBase + quint64(m_queue.size());
 }
 
-void ReadCycle::handleLine(const QByteArray& line, bool fresh)
+void ReadCycle::handleLine(const QByteArray& line, bool fresh, bool simulated)
 {
     const bool answersAny = fresh && m_awaiting == Awaiting::AnyLine;
     if (ReplyParser::isTriggered(line)) {
-        const ReplyParser::TriggeredReply reply = ReplyParser::parseTriggered(QString::fromLatin1(line));
+        ReplyParser::TriggeredReply reply = ReplyParser::parseTriggered(QString::fromLatin1(line));
+        reply.simulated = simulated;
         setWeight(reply.weight);
         const bool answersTrigger = fresh && m_awaiting == Awaiting::Trigger;
         // The next request goes out before the weighing is stored, so the weight keeps following the
-        // scale while its ticket is shown.
+        // scale while its ticket is shown. The reading itself reaches the additional display only
+        // once it is stored.
         if (answersTrigger || answersAny) {
             m_silenceReported = false;
             sendNext();
+        } else {
+            unexpectedLine();
+            if (m_triggerBlocked && !simulated) {
+                setTriggerBlocked(false);
+                m_log.append(QStringLiteral("Die späte Antwort der abgebrochenen Wägung ist gekommen: neue "
+                                            "Wägungen sind wieder möglich."));
+                start();
+            }
         }
-        m_display.send(m_weight);
         if (!m_client)
             return;
         if (answersTrigger)
@@ -299,28 +387,34 @@ void ReadCycle::handleLine(const QByteArray& line, bool fresh)
     const bool answersRead = fresh && m_awaiting == Awaiting::Live;
     if (ReplyParser::isLive(line)) {
         setWeight(ReplyParser::parseLive(QString::fromLatin1(line)));
+        Q_EMIT liveReading(m_weight, line.contains("ST,GS"));
         if (m_weightLogging)
             m_log.append(QStringLiteral("L:") + m_weight);
         if (answersRead || answersAny)
-            answered();
+            answered(false);
+        else
+            unexpectedLine();
         m_display.send(m_weight);
         return;
     }
-    // A line of neither kind answers "READ" or a typed text: the next request goes out at once.
+    // A line of neither kind answers "READ" or a typed text: the next request goes out after a short
+    // quiet spell, in case it was a reply broken in two.
     if (answersRead || answersAny)
-        answered();
+        answered(true);
+    else
+        unexpectedLine();
 }
 
 void ReadCycle::waage_antwort_ausloeserChange(const QString& line)
 {
     if (!line.isEmpty())
-        handleLine(line.toLatin1(), true);
+        handleLine(line.toLatin1(), true, true);
 }
 
 void ReadCycle::waage_antwort_laufendChange(const QString& line)
 {
     if (!line.isEmpty())
-        handleLine(line.toLatin1(), true);
+        handleLine(line.toLatin1(), true, true);
 }
 
 void ReadCycle::setWeight(const QString& text)

@@ -3,6 +3,7 @@
 #include "ReplyParser.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,18 +14,24 @@ class SerialScaleLink;
 class TcpDevice;
 class TriggerClient;
 
-// The request-reply cycle with the scale. One request is outstanding at a time and each kind of
-// request waits for its own kind of reply:
-// - "READ" for a live reply (or a line of neither kind). Unanswered after two seconds it is sent again
-//   and "Waage antwortet nicht!" is logged once until a reply comes. Then nothing more goes out until
-//   six seconds pass without any reply: a slow scale answers both, a lost request is given up.
+// The request-reply cycle with the scale. The protocol carries no request numbers, so the cycle
+// keeps order itself: one request is outstanding at a time, and each kind waits for its own reply.
+// - "READ" for a live reply (or a line of neither kind). Unanswered in time it is sent again, once,
+//   and "Waage antwortet nicht!" is logged once until a reply comes. The repeat replaces the request
+//   it repeats: its answer is followed by a short quiet spell that takes up the answer of the first
+//   one, should that only have been late, so the scale never keeps a second request. A scale that is
+//   slow rather than silent moves the time-out out of its way.
 // - "PID" for the triggered reply of the weighing it was sent for. It goes out once per armed weighing
-//   and is never repeated; unanswered after thirty seconds the weighing is given up.
-// - "Z" and typed texts for any line; unanswered after two seconds the cycle goes back to "READ".
-// A reply that answers nothing outstanding (late, doubled, unsolicited, or already received before
-// the request went out) refreshes the weight but sends nothing, so a late scale never gets more
-// requests piled up than one resend. Received bytes are handled a bounded number of lines per turn
-// of the event loop, so a flooding device cannot freeze the window.
+//   and is never repeated. Unanswered after thirty seconds the weighing is given up, and no new "PID"
+//   goes out until the old one is known to be gone: its late reply came (and was logged as stray), or
+//   the link was closed and opened again, which the cycle does at once and which empties the scale's
+//   queue. Otherwise a late reply would be taken for the next truck's.
+// - "Z" and typed texts for any line; unanswered in time the cycle goes back to "READ".
+// A reply that answers nothing outstanding (late, doubled, unsolicited, or received before the request
+// went out) refreshes the weight but sends nothing. Once a second, and after anything irregular, the
+// cycle waits for a quiet line before the next request, so a reply that crossed a request on the line
+// cannot keep a second request at the scale for longer than that. Received bytes are handled a bounded
+// number of lines per turn of the event loop, so a flooding device cannot freeze the window.
 class ReadCycle : public QObject
 {
     Q_OBJECT
@@ -56,15 +63,18 @@ public:
     // The weighing was armed or disarmed: the shown request follows, and an idle cycle starts.
     void triggerWishChanged();
 
-    // Sends the next request unless one is outstanding.
+    // Sends the next request unless one is outstanding or the line is being let go quiet.
     void start();
     // The link came back: whatever was outstanding is lost, the cycle begins anew.
     void restart();
     bool requestInFlight() const { return m_awaiting != Awaiting::Nothing; }
+    // A "PID" was given up and its reply may still come: no weighing can be asked for until then.
+    bool triggerBlocked() const { return m_triggerBlocked; }
 
     // Received bytes from either link.
     void feed(const QByteArray& bytes);
-    // A reply line written or pasted into a reply memo: handled as one received just now.
+    // A reply line written or pasted into a reply memo: handled as one received just now, marked as
+    // made up at the station.
     void waage_antwort_ausloeserChange(const QString& line);
     void waage_antwort_laufendChange(const QString& line);
 
@@ -77,6 +87,7 @@ public:
     // Tests shorten these.
     static int replyTimeoutMs;   // "READ", "Z" and typed texts
     static int triggerTimeoutMs; // "PID"
+    static int resyncIntervalMs; // how often the line is let go quiet before a request
     static int linesPerTurn;
     // Received bytes waiting to be handled; beyond this a flood drops its oldest lines.
     static qsizetype maxQueuedBytes;
@@ -84,6 +95,9 @@ public:
 Q_SIGNALS:
     void requestChanged(const QString& text);
     void weightChanged(const QString& text);
+    // The last live reading, with whether the scale called it stable.
+    void liveReading(const QString& weight, bool stable);
+    void triggerBlockedChanged(bool blocked);
 
 private:
     enum class Awaiting
@@ -94,16 +108,23 @@ private:
         AnyLine  // "Z" or a typed text
     };
 
-    void sendNext(int earlierReads = 0);
+    void sendNext(bool repeat = false);
     bool write(const QByteArray& line);
     void settle();
     void giveUpOutstanding();
     void onTimeout();
-    void answered();
+    void answered(bool irregular);
+    void unexpectedLine();
+    void beginQuiet();
+    void quietOver();
+    void setTriggerBlocked(bool blocked);
     void processQueue();
     void discardPartialLine();
-    void handleLine(const QByteArray& line, bool fresh);
+    void handleLine(const QByteArray& line, bool fresh, bool simulated);
     void announceRequest();
+    int liveTimeoutMs() const;
+    int quietMs() const;
+    qint64 now() const { return m_clock.elapsed(); }
 
     MessageLog& m_log;
     TcpDevice& m_tcp;
@@ -123,10 +144,28 @@ private:
     QTimer m_more;
     bool m_floodReported = false;
 
+    QElapsedTimer m_clock;
     Awaiting m_awaiting = Awaiting::Nothing;
-    int m_unansweredReads = 0;      // a resent "READ" may be answered twice
-    int m_silentTurns = 0;
     QTimer m_timeout;
+    // The outstanding request repeats one that went unanswered.
+    bool m_repeat = false;
+    qint64 m_sentAt = 0;      // when the outstanding request went out
+    qint64 m_firstSentAt = 0; // when the request it repeats went out
+    // How long the scale takes to answer, as seen lately (ms); rises at once, falls slowly.
+    double m_latencyMs = 10;
+
+    // The quiet spell before the next request: bytes keep it going, up to its end at the latest.
+    QTimer m_quiet;
+    bool m_quieting = false;
+    qint64 m_quietEnd = 0;
+    qint64 m_lastQuiet = 0;
+    // The answer that ended a repeat came at this time; a second one during the quiet spell shows
+    // that the first request was late, not lost.
+    qint64 m_repeatAnsweredAt = -1;
+    bool m_lateOriginal = false;
+    bool m_irregular = false;
+
+    bool m_triggerBlocked = false;
     QString m_request = QStringLiteral("READ");
     QString m_shownRequest = QStringLiteral("READ");
     QString m_weight;

@@ -16,10 +16,16 @@ struct TriggeredReply
 {
     QString alibi;
     QString weight;
+    // The status field's first part: "ST" for a stable reading, "US" for a moving one.
+    QString status;
+    // Made up at the station (a test tool), not delivered by the scale.
+    bool simulated = false;
+
+    bool stable() const { return status == QLatin1String("ST"); }
 };
 
 // Alibi number from positions 37-48, weight from 9-18, both trimmed of blanks and control characters,
-// the weight's points turned into commas.
+// the weight's points turned into commas; the status from positions 4-8 up to its comma.
 TriggeredReply parseTriggered(const QString& line);
 // Weight from positions 7-14, trimmed, points turned into commas.
 QString parseLive(const QString& line);

@@ -40,6 +40,18 @@ void SerialScaleLink::retry()
     }
 }
 
+void SerialScaleLink::reopen()
+{
+    if (m_name.isEmpty())
+        return;
+    m_retry.stop();
+    if (m_port->isOpen())
+        m_port->close();
+    retry();
+    if (!m_port->isOpen())
+        m_retry.start(TcpDevice::reconnectIntervalMs);
+}
+
 SerialScaleLink::~SerialScaleLink()
 {
     close();

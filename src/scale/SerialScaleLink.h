@@ -23,6 +23,9 @@ public:
     // Returns true when the port was opened now, false when it was open already.
     bool open(int portNumber, const QString& device = {});
     void close();
+    // Closes the open port and opens it again (reopened() follows; a port that does not open is
+    // tried again every few seconds).
+    void reopen();
     bool isOpen() const;
     int portNumber() const { return m_number; }
     QString deviceName() const;

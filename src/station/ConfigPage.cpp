@@ -1,5 +1,8 @@
 #include "ConfigPage.h"
 
+#include "GermanText.h"
+#include "Ui.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -47,6 +50,31 @@ bool readInt(const QLineEdit* e, const QString& label, int& out, QString& error)
     return true;
 }
 
+// A weight as the operator types it; an empty optional field means its default.
+bool readWeight(const QLineEdit* e, const QString& label, bool optional, std::optional<double>& out, QString& error)
+{
+    if (optional && e->text().trimmed().isEmpty()) {
+        out.reset();
+        return true;
+    }
+    const GermanText::Typed t = GermanText::parseTyped(e->text());
+    if (!t.value) {
+        error = t.problem(label, e->text());
+        return false;
+    }
+    if (*t.value < 0) {
+        error = QStringLiteral("%1: das Gewicht darf nicht negativ sein.").arg(label);
+        return false;
+    }
+    out = t.value;
+    return true;
+}
+
+QString weightText(double kg)
+{
+    return GermanText::weight(kg);
+}
+
 } // namespace
 
 QLineEdit* ConfigPage::intEdit(const char* name)
@@ -82,6 +110,13 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
             vg->addWidget(m_region[r * 4 + c], 2 + r, 2 + c);
         }
         rowLabel->setBuddy(m_region[r * 4]);
+        // The camera's own still image, taken in place of the region of the webcam page.
+        m_still[r] = edit(r == 0 ? "standbild1_url" : "standbild2_url");
+        m_still[r]->setPlaceholderText(QStringLiteral("http://kamera/snapshot.jpg"));
+        m_still[r]->setAccessibleName(rowLabel->text() + QStringLiteral(" Standbild"));
+        m_still[r]->setToolTip(QStringLiteral("Adresse des Standbilds der Kamera; leer: Ausschnitt der Videoansicht"));
+        vg->addWidget(buddy(QStringLiteral("Standbild:"), m_still[r]), 2 + r, 6);
+        vg->addWidget(m_still[r], 2 + r, 7);
     }
     m_capture = new QPushButton(QStringLiteral("Bild_aufnehmen"));
     m_capture->setObjectName(QStringLiteral("Button16"));
@@ -122,6 +157,27 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     dg->addWidget(buddy(QStringLiteral("IP:"), m_scaleIp, "Label14"), 3, 1);
     dg->addWidget(m_scaleIp, 3, 2, 1, 3);
 
+    // What the legal-for-trade scale accepts as a weighing; readings outside are refused.
+    auto* limitsBox = new QGroupBox(QStringLiteral("Eichpflichtige Waage"));
+    auto* lg = new QGridLayout(limitsBox);
+    m_interval = edit("eichwert");
+    m_minLoad = edit("mindestlast");
+    m_maxLoad = edit("hoechstlast");
+    m_emptyBridge = edit("leerlast");
+    m_minLoad->setPlaceholderText(QStringLiteral("20 e"));
+    m_emptyBridge->setPlaceholderText(QStringLiteral("20 e"));
+    const std::pair<const char*, QLineEdit*> limits[] = {{"Eichwert e (kg):", m_interval},
+                                                         {"Mindestlast Min (kg):", m_minLoad},
+                                                         {"Höchstlast Max (kg):", m_maxLoad},
+                                                         {"Brücke leer bis (kg):", m_emptyBridge}};
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* e = limits[i].second;
+        e->setMaximumWidth(110);
+        Ui::filterNumberKeys(e, QStringLiteral(".,"));
+        lg->addWidget(buddy(QString::fromUtf8(limits[i].first), e), i / 2, (i % 2) * 2);
+        lg->addWidget(e, i / 2, (i % 2) * 2 + 1);
+    }
+
     m_display = check("DBCheckBox4", QStringLiteral("Zusatzanzeige"));
     m_displayIp = edit("DBEdit5");
     m_displayPort = intEdit("DBEdit9");
@@ -153,12 +209,13 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     sg->addWidget(buddy(QStringLiteral("Wiegenummer:"), m_number), 1, 0);
     sg->addWidget(m_number, 1, 1);
     grid->addWidget(stationBox, 2, 0);
+    grid->addWidget(limitsBox, 3, 0);
 
     m_save = new QPushButton(QStringLiteral("Änderung speichern"));
     m_save->setObjectName(QStringLiteral("Button10"));
     m_save->setDefault(true);
-    grid->addWidget(m_save, 2, 1, Qt::AlignRight | Qt::AlignBottom);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(m_save, 3, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->setRowStretch(4, 1);
 }
 
 QString ConfigPage::byPortNumber()
@@ -214,6 +271,12 @@ void ConfigPage::show(const Configuration& c)
     m_firstPrint->setChecked(c.erstwiegungsdruck);
     m_firstPreview->setChecked(c.erstwiegungsdruck_vorschau);
     m_sumPreview->setChecked(c.summendruck_vorschau);
+    m_still[0]->setText(c.standbild1_url);
+    m_still[1]->setText(c.standbild2_url);
+    m_interval->setText(weightText(c.eichwert));
+    m_minLoad->setText(c.mindestlast ? weightText(*c.mindestlast) : QString());
+    m_maxLoad->setText(weightText(c.hoechstlast));
+    m_emptyBridge->setText(c.leerlast ? weightText(*c.leerlast) : QString());
 }
 
 void ConfigPage::showCounter(qint64 counter)
@@ -235,6 +298,20 @@ bool ConfigPage::collect(Configuration& c, QString& error) const
         !readInt(m_displayPort, QStringLiteral("Zusatzanzeige Port"), displayPort, error) ||
         !readInt(m_number, QStringLiteral("Wiegenummer"), number, error))
         return false;
+    std::optional<double> interval, minLoad, maxLoad, emptyBridge;
+    if (!readWeight(m_interval, QStringLiteral("Eichwert e"), false, interval, error) ||
+        !readWeight(m_minLoad, QStringLiteral("Mindestlast Min"), true, minLoad, error) ||
+        !readWeight(m_maxLoad, QStringLiteral("Höchstlast Max"), false, maxLoad, error) ||
+        !readWeight(m_emptyBridge, QStringLiteral("Brücke leer bis"), true, emptyBridge, error))
+        return false;
+    if (*interval <= 0) {
+        error = QStringLiteral("Eichwert e: bitte ein Gewicht über 0 kg eingeben.");
+        return false;
+    }
+    if (minLoad.value_or(20 * *interval) >= *maxLoad) {
+        error = QStringLiteral("Höchstlast Max: sie muss über der Mindestlast liegen.");
+        return false;
+    }
 
     c.video = m_video->isChecked();
     c.url_webcam = m_url->text();
@@ -264,5 +341,11 @@ bool ConfigPage::collect(Configuration& c, QString& error) const
     c.erstwiegungsdruck = m_firstPrint->isChecked();
     c.erstwiegungsdruck_vorschau = m_firstPreview->isChecked();
     c.summendruck_vorschau = m_sumPreview->isChecked();
+    c.standbild1_url = m_still[0]->text().trimmed();
+    c.standbild2_url = m_still[1]->text().trimmed();
+    c.eichwert = *interval;
+    c.mindestlast = minLoad;
+    c.hoechstlast = *maxLoad;
+    c.leerlast = emptyBridge;
     return true;
 }

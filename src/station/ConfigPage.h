@@ -43,5 +43,7 @@ private:
     QComboBox* m_device;
     QLineEdit *m_url, *m_rfidIp, *m_scalePort, *m_scaleIp, *m_displayIp, *m_displayPort, *m_number;
     QLineEdit* m_region[8];
+    QLineEdit* m_still[2];
+    QLineEdit *m_interval, *m_minLoad, *m_maxLoad, *m_emptyBridge;
     QPushButton *m_save, *m_capture;
 };

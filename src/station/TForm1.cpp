@@ -6,6 +6,7 @@
 #include "ConfigPage.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
+#include "Roles.h"
 #include "GermanText.h"
 #include "ItemWindows.h"
 #include "LoginPanel.h"
@@ -33,6 +34,7 @@
 #include "VideoPage.h"
 #include "WebcamView.h"
 #include "WeighingCommands.h"
+#include "WeighingDesk.h"
 #include "WeighingRecorder.h"
 #include "WeightDisplay.h"
 #include "WeightPanel.h"
@@ -122,12 +124,29 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     createDialogs();
     wireSelection();
     wireLists();
-    m_tags = new TagDesk({m_db, m_log, m_devices, m_selection, m_today, m_lists, m_weighing, m_firmaanlegen,
+    m_desk = new WeighingDesk(
+        {m_db, m_log, m_devices, m_selection, m_today, m_weighing, m_gate, m_tara, m_aus, m_admin->graireader,
+         [this]() -> const Configuration& { return m_config; },
+         [this](const QString& text, bool visible) { setFehlertext(text, visible); },
+         [this] { return testToolsAllowed(); }, [this] { refreshLists(); }, [this] { auswahl_zuruecksetzen(); },
+         [this](qint64 number) {
+             m_config.wiegenummer = qMax(m_config.wiegenummer, number);
+             m_configPage->showCounter(m_config.wiegenummer);
+         },
+         [this](const QString& number, const QString& kind, const QString& weight) {
+             webcambilder_speichern(number, kind, weight);
+         },
+         [this](qint64 number, bool preview) { showTicket(number, preview); }},
+        this);
+    m_tags = new TagDesk({m_db, m_log, m_devices, m_selection, m_today, m_lists, m_weighing, m_gate, m_firmaanlegen,
                           m_admin->graireader, m_admin->blockauslesen, m_admin->fehllesung,
-                          [this] { return Image11Click(); }, [this] { return Image5Click(); },
-                          [this] { return Image6Click(); },
+                          [this](bool byTag) { return Image11Click(byTag); },
+                          [this](bool byTag) { return Image5Click(byTag); },
+                          [this](bool byTag) { return Image6Click(byTag); },
                           [this](const QString& text, bool visible) { setFehlertext(text, visible); }},
                          this);
+    connect(m_session, &UserSession::userChanged, this, [this] { applyTestTools(); });
+    applyTestTools();
 }
 
 QString TForm1::photoDir() const
@@ -365,17 +384,18 @@ void TForm1::wireScale()
     });
     connect(&m_weighing, &PendingWeighing::givenUp, this,
             [this] { setFehlertext(PendingWeighing::GivenUpReason, true); });
-    m_weighing.setCommit([this](const QString& kind, const ReplyParser::TriggeredReply& reply) {
+    m_weighing.setCommit([this](const ArmedWeighing& weighing, const ReplyParser::TriggeredReply& reply) {
         // Whatever goes wrong in storing, the read cycle that called in here goes on.
-        ErrorBoundary::run([&] { wiegung_speichern(kind, reply); });
+        ErrorBoundary::run([&] { m_desk->commit(weighing, reply); });
     });
     connect(&cycle, &ReadCycle::requestChanged, this,
             [this](const QString& t) { setEdit(m_admin->waagenanfrage, t); });
     connect(m_admin->waagenanfrage, &QLineEdit::textChanged, &cycle, &ReadCycle::setRequest);
     connect(m_admin->gewichtsprotokoll, &QCheckBox::toggled, &cycle, &ReadCycle::setWeightLogging);
 
-    // A line written or pasted into a reply memo is handled like one received from the scale; the
-    // handler empties the memo again.
+    // A line written or pasted into a reply memo is handled like one received from the scale, and
+    // what it stores is marked as simulated; the handler empties the memo again. A test tool of a
+    // Superuser: for anyone else the memo takes nothing.
     auto forward = [this](QPlainTextEdit* memo, void (ReadCycle::*handler)(const QString&)) {
         connect(memo, &QPlainTextEdit::textChanged, this, guard([this, memo, handler] {
                     const QString line = memo->toPlainText();
@@ -385,13 +405,16 @@ void TForm1::wireScale()
                         const QSignalBlocker block(memo);
                         memo->clear();
                     }
-                    (m_devices.cycle().*handler)(line);
+                    if (m_desk->testTools())
+                        (m_devices.cycle().*handler)(line);
                 }));
     };
     forward(m_admin->ausloeser, &ReadCycle::waage_antwort_ausloeserChange);
     forward(m_admin->laufend, &ReadCycle::waage_antwort_laufendChange);
-    connect(m_admin->memo1, &QPlainTextEdit::textChanged, this,
-            guard([this] { m_devices.cycle().waage_antwort_ausloeserChange(m_admin->ausloeser->toPlainText()); }));
+    connect(m_admin->memo1, &QPlainTextEdit::textChanged, this, guard([this] {
+                if (!m_admin->ausloeser->toPlainText().isEmpty() && m_desk->testTools())
+                    m_devices.cycle().waage_antwort_ausloeserChange(m_admin->ausloeser->toPlainText());
+            }));
     connect(m_admin->simulationAlibi, &QPushButton::clicked, this, guard([this] { Button13Click(); }));
 }
 
@@ -452,7 +475,10 @@ void TForm1::konfigurationAfterOpen()
     m_serverfenster->setVisible(c.serverfenster);
     if (c.video)
         m_video->browser()->open(QUrl::fromUserInput(c.url_webcam));
+    m_gate.setEmptyLimit(c.emptyBridge());
     m_devices.apply(c);
+    if (m_desk)
+        applyTestTools();
 }
 
 void TForm1::FormActivate()
@@ -487,12 +513,23 @@ void TForm1::Image7Click()
 
 void TForm1::Button13Click()
 {
-    // A single weighing of the weight on display with a made-up reply, without the checks of the
-    // command; a real "PID" awaiting its reply goes first.
-    const QString weight = m_devices.cycle().weight().rightJustified(10, QLatin1Char(' '));
-    const QString line = QStringLiteral("PIDST,1,") + weight + QStringLiteral("Kg,        8300Kg,DEMO0-DEMO02 \r\n");
-    if (!m_weighing.simulate(QStringLiteral("Einzelwiegung"), ReplyParser::parseTriggered(line)))
-        setFehlertext(PendingWeighing::BusyReason, true);
+    m_desk->simulateAlibi();
+}
+
+bool TForm1::testToolsAllowed() const
+{
+    return m_config.benutzersteuerung && m_session && m_session->user() &&
+           Roles::parse(m_session->user()->role) == Roles::Role::Superuser;
+}
+
+void TForm1::applyTestTools()
+{
+    // Hidden and disabled for everyone else; the handlers ask again.
+    const bool allowed = testToolsAllowed();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_admin->simulationAlibi, m_admin->ausloeser, m_admin->laufend,
+                                                      m_admin->memo1})
+        w->setEnabled(allowed);
+    m_admin->simulationAlibi->setVisible(allowed);
 }
 
 int TForm1::photoSettleMs = 1000;
@@ -577,43 +614,19 @@ void TForm1::Image12Click()
         m_lists->reload(TodayLists::Erstwiegungen);
 }
 
-bool TForm1::commandAllowed(const QString& reasons)
+bool TForm1::Image5Click(bool byTag)
 {
-    // The scale is weighing for a "PID" already: its reply must not meet another weighing.
-    if (m_weighing.busy()) {
-        setFehlertext(PendingWeighing::BusyReason, true);
-        return false;
-    }
-    if (!reasons.isEmpty()) {
-        setFehlertext(reasons, true);
-        return false;
-    }
-    setFehlertext(QString(), false);
-    return true;
+    return m_desk->first(byTag);
 }
 
-bool TForm1::Image5Click()
+bool TForm1::Image6Click(bool byTag)
 {
-    return commandAllowed(WeighingCommands::firstReasons(m_selection, m_config.waage)) &&
-           m_weighing.arm(QStringLiteral("Erstwiegung"));
+    return m_desk->second(byTag);
 }
 
-bool TForm1::Image6Click()
+bool TForm1::Image11Click(bool byTag)
 {
-    return commandAllowed(WeighingCommands::secondReasons(m_config.waage,
-                                                          m_today.query(TodayLists::Erstwiegungen).hasCurrentRow())) &&
-           m_weighing.arm(QStringLiteral("Zweitwiegung"));
-}
-
-bool TForm1::Image11Click()
-{
-    if (!commandAllowed(WeighingCommands::singleReasons(m_selection, m_config.waage)))
-        return false;
-    if (m_tara->text().isEmpty()) {
-        Prompt::instance().message(QStringLiteral("Es muss eine Tara bei einer Einzelwiegung eingegeben werden!"));
-        return false;
-    }
-    return m_weighing.arm(QStringLiteral("Einzelwiegung"));
+    return m_desk->single(byTag);
 }
 
 void TForm1::showTicket(qint64 number, bool preview)
@@ -630,49 +643,6 @@ void TForm1::showTicket(qint64 number, bool preview)
     } catch (const DatabaseError& e) {
         Prompt::instance().message(e.text());
     }
-}
-
-void TForm1::wiegung_speichern(const QString& kind, const ReplyParser::TriggeredReply& reply)
-{
-    m_log.append(kind);
-    WeighingRecorder::Inputs in = WeighingRecorder::fromSelection(m_selection);
-    in.weight = reply.weight;
-    in.alibi = reply.alibi;
-    in.rfid = m_admin->graireader->text();
-    in.out = m_aus->isChecked();
-
-    WeighingRecorder::Stored stored;
-    try {
-        stored = WeighingRecorder(m_db).store(
-            kind, in, WeighingRecorder::openFirst(m_today.query(TodayLists::Erstwiegungen)), m_config);
-    } catch (const WeighingError& e) {
-        // Nothing stored: the operator corrects the entry and weighs again with the same selection.
-        m_weighing.disarm();
-        Prompt::instance().message(e.message());
-        return;
-    } catch (const DatabaseError& e) {
-        m_weighing.disarm();
-        Prompt::instance().message(QStringLiteral("Die Wiegung wurde nicht gespeichert.\n\n") + e.explained());
-        return;
-    }
-    if (stored.number == 0) {
-        m_weighing.disarm(); // no known kind
-        return;
-    }
-    m_weighing.confirmStored();
-    if (kind != QLatin1String("Zweitwiegung")) {
-        m_config.wiegenummer = qMax(m_config.wiegenummer, stored.number);
-        m_configPage->showCounter(m_config.wiegenummer);
-    }
-    // The weighing is stored and consumed before anything can wait on the operator (photos, the
-    // ticket preview): a weighing armed meanwhile is not touched by what follows.
-    refreshLists();
-    auswahl_zuruecksetzen();
-    const QString number = QString::number(stored.number);
-    if (m_config.video)
-        webcambilder_speichern(number, kind, in.weight);
-    if (stored.ticket)
-        showTicket(stored.number, stored.preview);
 }
 
 void TForm1::Image9Click()
@@ -711,11 +681,6 @@ void TForm1::placeOverlays()
     const int w = qMin(300, area.width() / 3 - 8);
     for (int i = 0; i < 3; ++i)
         m_panels[i]->setGeometry(area.left() + 8 + i * (w + 8), area.top() + 8, w, 150);
-}
-
-const RepeatGuard& TForm1::tagGuard() const
-{
-    return m_tags->guard();
 }
 
 const std::optional<Login::User>& TForm1::user() const

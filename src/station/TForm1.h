@@ -6,7 +6,7 @@
 #include "MessageLog.h"
 #include "PendingWeighing.h"
 #include "ActivationWatcher.h"
-#include "RepeatGuard.h"
+#include "TagGate.h"
 #include "QueryModel.h"
 #include "Selection.h"
 #include "TodayLists.h"
@@ -50,6 +50,7 @@ class TAuswertung;
 class TAuswertungsdruck;
 class TagDesk;
 class UserSession;
+class WeighingDesk;
 
 // The main window of the weighing station. Its controls hold the state of the weighing in progress
 // and are named as the other windows and the tests know them; the work is done by the device hub,
@@ -95,13 +96,16 @@ public:
     static int photoSettleMs;
     void auswahl_zuruecksetzen();
     // The weighing commands: check, then arm the weighing for the scale's next reply. True when
-    // they armed it.
-    bool Image5Click();
-    bool Image6Click();
-    bool Image11Click();
+    // they armed it. byTag: a read RFID tag started it.
+    bool Image5Click(bool byTag = false);
+    bool Image6Click(bool byTag = false);
+    bool Image11Click(bool byTag = false);
     // The RFID reader: a read, the tag lookup on every change of graireader, the two commands.
     TagDesk& tags() { return *m_tags; }
-    const RepeatGuard& tagGuard() const;
+    const TagGate& tagGate() const { return m_gate; }
+    WeighingDesk& weighingDesk() { return *m_desk; }
+    // "Simulation Alibi" and pasted replies: a Superuser logged in with user control on.
+    bool testToolsAllowed() const;
     // Users: the login, the password change and logging off.
     UserSession& session() { return *m_session; }
     // The user logged in now, if any.
@@ -113,8 +117,6 @@ public:
     void Image12Click();
     TodayLists& todayLists() { return m_today; }
     TodayListsView* todayListsView() const { return m_lists; }
-    // Stores the weighing of kind with the scale's triggered reply that answered its "PID".
-    void wiegung_speichern(const QString& kind, const ReplyParser::TriggeredReply& reply);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -138,8 +140,8 @@ private:
     void openPanel(int index);
     void quickEntry(int index);
     void wireLists();
-    bool commandAllowed(const QString& reasons);
     void showTicket(qint64 number, bool preview);
+    void applyTestTools();
     void refreshLists();
 
     QString m_appDir;
@@ -147,6 +149,7 @@ private:
     MessageLog m_log;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
+    TagGate m_gate;
     UserTableModel m_userTable;
     ActivationWatcher m_activation;
     Configuration m_config;
@@ -189,5 +192,6 @@ private:
     TAuswertung* m_auswertung = nullptr;
     UserSession* m_session = nullptr;
     TagDesk* m_tags = nullptr;
+    WeighingDesk* m_desk = nullptr;
     TAuswertungsdruck* m_auswertungsdruck = nullptr;
 };

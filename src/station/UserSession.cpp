@@ -38,6 +38,7 @@ void UserSession::configurationApplied(bool userControl)
     m_c.abmelden->hide();
     for (QPushButton* b : m_c.pages)
         b->show();
+    Q_EMIT userChanged();
 }
 
 void UserSession::showLogin()
@@ -50,6 +51,7 @@ void UserSession::showLogin()
     m_c.panel->raise();
     setLocked(true);
     m_c.panel->benutzername->setFocus();
+    Q_EMIT userChanged();
 }
 
 void UserSession::setLocked(bool locked)
@@ -89,6 +91,7 @@ void UserSession::Button11Click()
     if (!allowed[m_c.anzeige->currentIndex()])
         m_showPage(0);
     m_users.reload();
+    Q_EMIT userChanged();
 }
 
 void UserSession::kennwort_aendernClick()

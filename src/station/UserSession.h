@@ -41,6 +41,10 @@ public:
     void abmeldenClick();
     const std::optional<Login::User>& user() const { return m_user; }
 
+Q_SIGNALS:
+    // Someone logged in or off, or user control was switched.
+    void userChanged();
+
 private:
     void showLogin();
     void setLocked(bool locked);

@@ -18,19 +18,21 @@ void PendingWeighing::set(State state, const QString& kind, const QString& alibi
     Q_EMIT changed();
 }
 
-bool PendingWeighing::arm(const QString& kind)
+bool PendingWeighing::arm(const ArmedWeighing& weighing)
 {
     if (m_triggerOut)
         return false;
-    set(State::Armed, kind, QString());
+    m_armed = weighing;
+    set(State::Armed, weighing.kind, QString());
     return true;
 }
 
-bool PendingWeighing::simulate(const QString& kind, const ReplyParser::TriggeredReply& reply)
+bool PendingWeighing::simulate(const ArmedWeighing& weighing, const ReplyParser::TriggeredReply& reply)
 {
     if (m_triggerOut)
         return false;
-    set(State::Sent, kind, QString());
+    m_armed = weighing;
+    set(State::Sent, weighing.kind, QString());
     take(reply);
     return true;
 }
@@ -86,10 +88,10 @@ void PendingWeighing::triggerUnanswered()
 void PendingWeighing::take(const ReplyParser::TriggeredReply& reply)
 {
     // From here no later reply can store this weighing again, whatever the commit does.
-    const QString kind = m_kind;
+    const ArmedWeighing weighing = m_armed;
     set(State::Committing, QString(), reply.alibi);
     if (m_commit)
-        m_commit(kind, reply);
+        m_commit(weighing, reply);
     if (m_state == State::Committing) // the commit said nothing: it is over all the same
         set(State::Idle, QString(), QString());
 }

@@ -21,6 +21,18 @@ private:
     QString m_message;
 };
 
+// A reading that is not stored because of what it is: one whose alibi number is stored already. It is
+// shown in the error panel (reason) and kept in the journal as a refusal.
+class ReadingRefused : public WeighingError
+{
+public:
+    ReadingRefused(const QString& reason, const QString& detail) : WeighingError(detail), m_reason(reason) {}
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // Stores first, second and single weighings in the table wiegung.
 class WeighingRecorder
 {
@@ -34,8 +46,12 @@ public:
         // The typed names of quick entries; empty for items from master data.
         QString quickCompany, quickProduct, quickVehicle;
         QString rfid;
-        QString tare;     // single weighing
+        QString tare;     // single weighing, as typed
+        // "Handtara" (typed) or "Speichertara" (the vehicle's stored tare); single weighing.
+        QString tareKind;
         bool out = false; // single weighing: "Aus"
+        // The reading was made up at the station (a test tool), not weighed by the scale.
+        bool simulated = false;
     };
     // The open first weighing that a second weighing completes.
     struct OpenFirst
@@ -72,10 +88,15 @@ public:
     qint64 storeSecond(const Inputs& in, const OpenFirst& first);
 
     static double number(const QString& text, const QString& what);
+    // A tare as the operator typed it, read the German way; throws WeighingError naming the field.
+    static double typedTare(const QString& text);
 
 private:
     qint64 insert(const Inputs& in, const QString& kind, double brutto, double tara, double netto,
-                  const QString& bruttoAlibi, const QString& taraAlibi, const QString& nettoAlibi, bool out);
+                  const QString& bruttoAlibi, const QString& taraAlibi, const QString& nettoAlibi, bool out,
+                  const QString& tareKind);
+    // A reading is stored once: an alibi number that a stored weighing carries refuses it.
+    void refuseStoredAlibi(const Inputs& in);
 
     Database& m_db;
 };

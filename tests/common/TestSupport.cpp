@@ -163,11 +163,11 @@ QByteArray FakeScale::liveReply(const QString& weight)
     return "ST,GS," + QByteArray(qMax(0, 8 - int(w.size())), ' ') + w + ",kg\r\n";
 }
 
-QByteArray FakeScale::triggeredReply(const QString& weight, const QString& alibi)
+QByteArray FakeScale::triggeredReply(const QString& weight, const QString& alibi, const QString& status)
 {
     const QByteArray w = weight.toLatin1();
-    return "PIDST,1," + QByteArray(qMax(0, 10 - int(w.size())), ' ') + w + "Kg,         830Kg," + alibi.toLatin1() +
-           " \r\n";
+    return "PID" + status.toLatin1() + ",1," + QByteArray(qMax(0, 10 - int(w.size())), ' ') + w + "Kg,         830Kg," +
+           alibi.toLatin1() + " \r\n";
 }
 
 void FakeScale::receive(const QByteArray& line)
@@ -182,24 +182,49 @@ void FakeScale::receive(const QByteArray& line)
         return;
     }
     const int ms = pid ? pidMs : readMs;
-    if (ms < 0) {
+    std::optional<Fault> fault;
+    if (!pid && !faults.isEmpty())
+        fault = faults.takeFirst();
+    if (ms < 0 || fault == Fault::Drop) {
         ++m_dropped;
         return;
     }
-    reply(pid, ms);
+    reply(pid, ms, fault);
 }
 
-void FakeScale::reply(bool pid, int ms)
+void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
 {
     // One request after the other: this one starts when the one before is done.
     m_busyUntil = qMax(m_busyUntil, m_clock.elapsed()) + ms;
-    QTimer::singleShot(int(m_busyUntil - m_clock.elapsed()), this, [this, pid] {
+    // A new connection is a new conversation: what was asked on the old one is never answered.
+    const int connection = m_device.connectionCount();
+    QTimer::singleShot(int(m_busyUntil - m_clock.elapsed()), this, [this, pid, fault, connection] {
+        if (connection != m_device.connectionCount()) {
+            ++m_dropped;
+            return;
+        }
         ++m_answered;
         if (pid) {
             ++m_pidReplies;
-            m_device.send(triggeredReply(weight, alibiText(++m_alibi)));
-        } else {
-            m_device.send(liveReply(weight));
+            if (!repeatAlibi || m_alibi == 0)
+                ++m_alibi;
+            m_device.send(triggeredReply(pidWeight.isEmpty() ? weight : pidWeight, alibiText(m_alibi), pidStatus));
+            return;
+        }
+        const QByteArray live = liveReply(weight);
+        switch (fault.value_or(Fault::Drop)) {
+        case Fault::Twice:
+            m_device.send(live + live);
+            break;
+        case Fault::Unasked:
+            m_device.send(live + liveReply(QStringLiteral("4711")));
+            break;
+        case Fault::Garbled:
+            m_device.send(QByteArray("\x02ST,G\xff#?\x7f\r\n"));
+            break;
+        case Fault::Drop:
+            m_device.send(live);
+            break;
         }
     });
 }

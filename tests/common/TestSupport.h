@@ -5,6 +5,7 @@
 class Database;
 
 #include <functional>
+#include <optional>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -115,8 +116,24 @@ public:
     void send(const QByteArray& data) { m_device.send(data); }
 
     QString weight = QStringLiteral("0");
+    // What the triggered reply carries: its status ("US" while the load moves) and, when set, a
+    // weight of its own.
+    QString pidStatus = QStringLiteral("ST");
+    QString pidWeight;
     int readMs = 5;
     int pidMs = 0;
+    // Faults of the line, each applied to the next "READ": the request is lost on the way, it is
+    // answered twice, an unasked reply follows the answer, or the answer arrives garbled.
+    enum class Fault
+    {
+        Drop,
+        Twice,
+        Unasked,
+        Garbled
+    };
+    QList<Fault> faults;
+    // The triggered replies repeat the last alibi number instead of a new one.
+    bool repeatAlibi = false;
     // "READ" is answered only by answerHeldRead(), one at a time.
     bool holdReads = false;
     void answerHeldRead();
@@ -132,12 +149,13 @@ public:
     QString lastAlibi() const { return alibiText(m_alibi); }
 
     static QByteArray liveReply(const QString& weight);
-    static QByteArray triggeredReply(const QString& weight, const QString& alibi);
+    static QByteArray triggeredReply(const QString& weight, const QString& alibi,
+                                     const QString& status = QStringLiteral("ST"));
     static QString alibiText(qint64 n);
 
 private:
     void receive(const QByteArray& line);
-    void reply(bool pid, int ms);
+    void reply(bool pid, int ms, std::optional<Fault> fault = std::nullopt);
 
     FakeTcpDevice m_device;
     QElapsedTimer m_clock;

@@ -444,11 +444,57 @@ private Q_SLOTS:
         QCOMPARE(display.received(), QByteArray()); // connected, but switched off
         rig.display.setEnabled(true);
         rig.cycle.waage_antwort_laufendChange(QStringLiteral("US,GS,   980.0,kg\r\n"));
-        rig.cycle.waage_antwort_ausloeserChange(QString::fromLatin1(Worked));
+        // A triggered reading reaches the display only once a weighing is stored with it, which the
+        // cycle never does: this one, pasted with no "PID" out, is stray.
+        rig.cycle.waage_antwort_ausloeserChange(QStringLiteral("PIDST,1,      1234Kg,         830Kg,00000-000002 \r\n"));
+        rig.cycle.waage_antwort_laufendChange(QStringLiteral("ST,GS,     990,kg\r\n"));
         QVERIFY(waitFor([&] { return display.lines().size() == 2; }));
-        QCOMPARE(display.lines()[0], QByteArray("ST,GS,   980,0,kg\r\n"));
-        QCOMPARE(display.lines()[1], QByteArray("ST,GS,     980,kg\r\n"));
-        QCOMPARE(rig.weighing.stray.size(), 1); // pasted with no "PID" out: nothing waits for it
+        QTest::qWait(50);
+        QCOMPARE(display.lines(), (QList<QByteArray>{"ST,GS,   980,0,kg\r\n", "ST,GS,     990,kg\r\n"}));
+        QCOMPARE(rig.weighing.stray.size(), 1);
+        QVERIFY(rig.weighing.stray[0].simulated); // made up at the station, not the scale's
+    }
+
+    // The line loses a request, doubles an answer, adds an unasked reply or garbles one: within one
+    // resend interval the cycle is back at its speed, and the scale never holds two requests.
+    void cycleRecoversFromFaultsOfTheLine_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("one reply lost") << int(FakeScale::Fault::Drop);
+        QTest::newRow("one request answered twice") << int(FakeScale::Fault::Twice);
+        QTest::newRow("one unasked reply") << int(FakeScale::Fault::Unasked);
+        QTest::newRow("one garbled line") << int(FakeScale::Fault::Garbled);
+    }
+
+    void cycleRecoversFromFaultsOfTheLine()
+    {
+        QFETCH(int, fault);
+        Rig rig;
+        FakeScale scale;
+        scale.readMs = 10;
+        scale.weight = QStringLiteral("980");
+        rig.cycle.configure(true, ReadCycle::Transport::Tcp);
+        QVERIFY(rig.tcp.connectTo(QStringLiteral("127.0.0.1"), scale.port()));
+        QVERIFY(waitFor([&] { return scale.requests() > 20; }));
+        // Requests per second over one second.
+        auto rate = [&] {
+            const int before = scale.requests();
+            QTest::qWait(1000);
+            return scale.requests() - before;
+        };
+        const int earlier = rate();
+        QVERIFY2(earlier > 40, qPrintable(QString::number(earlier)));
+        scale.faults << FakeScale::Fault(fault);
+        QVERIFY(waitFor([&] { return scale.faults.isEmpty(); }));
+        QTest::qWait(2500); // from here on the cycle is at full speed
+        const int after = rate();
+        QVERIFY2(after >= earlier * 9 / 10, qPrintable(QStringLiteral("%1 requests per second, earlier %2")
+                                                          .arg(after)
+                                                          .arg(earlier)));
+        QCOMPARE(scale.mostWaiting(), 1);
+        QCOMPARE(rig.cycle.weight(), QStringLiteral("980"));
+        QCOMPARE(rig.lines.count(QStringLiteral("Waage antwortet nicht!")),
+                 FakeScale::Fault(fault) == FakeScale::Fault::Drop ? 1 : 0);
     }
 
     void workedTriggeredReply()

@@ -167,6 +167,13 @@ struct Station
     }
 };
 
+ArmedWeighing armed(const QString& kind)
+{
+    ArmedWeighing w;
+    w.kind = kind;
+    return w;
+}
+
 long residentKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -201,8 +208,8 @@ private Q_SLOTS:
         PendingWeighing w(log);
         QStringList committed;
         bool refuse = false;
-        w.setCommit([&](const QString& kind, const ReplyParser::TriggeredReply& r) {
-            committed << kind + QLatin1Char('/') + r.weight + QLatin1Char('/') + r.alibi;
+        w.setCommit([&](const ArmedWeighing& armed, const ReplyParser::TriggeredReply& r) {
+            committed << armed.kind + QLatin1Char('/') + r.weight + QLatin1Char('/') + r.alibi;
             QCOMPARE(w.state(), PendingWeighing::State::Committing);
             QVERIFY(!w.wantsTrigger());
             if (refuse)
@@ -216,14 +223,14 @@ private Q_SLOTS:
         connect(&w, &PendingWeighing::abandoned, this, [&] { ++abandoned; });
         const ReplyParser::TriggeredReply a{QStringLiteral("00000-000007"), QStringLiteral("980")};
 
-        QVERIFY(w.arm(QStringLiteral("Erstwiegung")));
-        QVERIFY(w.arm(QStringLiteral("Zweitwiegung"))); // before "PID" goes out the last command wins
+        QVERIFY(w.arm(armed(QStringLiteral("Erstwiegung"))));
+        QVERIFY(w.arm(armed(QStringLiteral("Zweitwiegung")))); // before "PID" goes out the last command wins
         QVERIFY(w.wantsTrigger());
         w.triggerSent();
         QVERIFY(w.busy());
         QVERIFY(!w.wantsTrigger());
-        QVERIFY(!w.arm(QStringLiteral("Einzelwiegung")));
-        QVERIFY(!w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QVERIFY(!w.arm(armed(QStringLiteral("Einzelwiegung"))));
+        QVERIFY(!w.simulate(armed(QStringLiteral("Einzelwiegung")), a));
         QCOMPARE(w.kind(), QStringLiteral("Zweitwiegung"));
         w.triggerAnswered(a);
         QCOMPARE(committed, QStringList{QStringLiteral("Zweitwiegung/980/00000-000007")});
@@ -237,7 +244,7 @@ private Q_SLOTS:
 
         // Replies that no weighing waits for are logged, never stored.
         w.strayTrigger(a);
-        QVERIFY(w.arm(QStringLiteral("Erstwiegung")));
+        QVERIFY(w.arm(armed(QStringLiteral("Erstwiegung"))));
         w.triggerSent();
         w.disarm(); // the selection was reset while the scale weighs
         QVERIFY(w.busy());
@@ -248,7 +255,7 @@ private Q_SLOTS:
                  2);
 
         // No reply in time: given up once, nothing stored.
-        QVERIFY(w.arm(QStringLiteral("Einzelwiegung")));
+        QVERIFY(w.arm(armed(QStringLiteral("Einzelwiegung"))));
         w.triggerSent();
         w.triggerUnanswered();
         QCOMPARE(givenUp, 1);
@@ -259,12 +266,12 @@ private Q_SLOTS:
         QCOMPARE(committed.size(), 1);
         QCOMPARE(abandoned, 2); // reset while the scale weighed, and given up
 
-        QVERIFY(w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QVERIFY(w.simulate(armed(QStringLiteral("Einzelwiegung")), a));
         QCOMPARE(committed.last(), QStringLiteral("Einzelwiegung/980/00000-000007"));
         QCOMPARE(stored, 2);
         // Refused by the commit: abandoned, nothing pending.
         refuse = true;
-        QVERIFY(w.simulate(QStringLiteral("Einzelwiegung"), a));
+        QVERIFY(w.simulate(armed(QStringLiteral("Einzelwiegung")), a));
         QCOMPARE(abandoned, 3);
         QCOMPARE(w.state(), PendingWeighing::State::Idle);
         QCOMPARE(w.alibi(), QString());

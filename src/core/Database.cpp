@@ -10,20 +10,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <signal.h>
+#endif
 
 const char* const Database::Key = SqlCipherEngine::Key;
 int Database::busyTimeoutMs = 5000;
 
 namespace {
 
-// Temporary files of creations that never finished.
+bool processRuns(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid);
+    return true; // only their age tells
+#endif
+}
+
+// The temporary files of creations that never finished (a start killed while it made the database):
+// daten.db.neu-<process>-<time> with their journal files. Those of a process that is gone, or older
+// than a minute, are removed; one that another station is making right now stays.
 void removeStaleTemporaries(const QString& path)
 {
     const QFileInfo target(path);
     const QDir dir = target.absoluteDir();
     const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
-    for (const QFileInfo& f : dir.entryInfoList({target.fileName() + QStringLiteral(".neu-*")}, QDir::Files)) {
-        if (f.lastModified() < old)
+    const QString prefix = target.fileName() + QStringLiteral(".neu-");
+    for (const QFileInfo& f : dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const qint64 pid = f.fileName().mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong();
+        if (pid == QCoreApplication::applicationPid() && f.lastModified() >= old)
+            continue;
+        if (!processRuns(pid) || f.lastModified() < old)
             QFile::remove(f.absoluteFilePath());
     }
 }
@@ -68,6 +88,8 @@ void Database::open(const QString& path, bool createIfMissing)
         m_path = path;
         return;
     }
+    if (QFileInfo(path).absoluteDir().exists())
+        removeStaleTemporaries(path);
     if (!QFileInfo::exists(path) || (createIfMissing && SqlCipherEngine::holdsNoTables(path))) {
         if (!createIfMissing)
             throw DatabaseError(

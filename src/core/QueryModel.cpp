@@ -1,5 +1,7 @@
 #include "QueryModel.h"
 
+#include "GermanText.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -18,8 +20,11 @@ void QueryModel::reload()
             m_columns.push_back({c, c});
     }
     m_fieldIndex.clear();
-    for (const Column& c : m_columns)
+    m_markIndex.clear();
+    for (const Column& c : m_columns) {
         m_fieldIndex.push_back(m_query.columnIndex(c.field));
+        m_markIndex.push_back(c.markField.isEmpty() ? -1 : m_query.columnIndex(c.markField));
+    }
     m_order.resize(size_t(m_query.rowCount()));
     std::iota(m_order.begin(), m_order.end(), 0);
     endResetModel();
@@ -37,13 +42,34 @@ int QueryModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+QString QueryModel::text(int queryRow, size_t column) const
+{
+    const Column& c = m_columns[column];
+    const Field f = m_query.field(queryRow, m_fieldIndex[column]);
+    QString t;
+    switch (c.show) {
+    case Column::Show::AsIs:
+        t = f.asText();
+        break;
+    case Column::Show::DayTime:
+        t = GermanText::parseSqlDateTime(f.value().toString()).toString(QStringLiteral("dd.MM. HH:mm"));
+        break;
+    case Column::Show::Weight:
+        t = f.isNull() ? QString() : GermanText::weight(f.asDouble()) + QStringLiteral(" kg");
+        break;
+    }
+    if (m_markIndex[column] >= 0 && m_query.field(queryRow, m_markIndex[column]).asInt() != 0)
+        t += c.mark;
+    return t;
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_order.size()))
         return {};
     const Field f = m_query.field(m_order[size_t(index.row())], m_fieldIndex[size_t(index.column())]);
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return f.asText();
+        return text(m_order[size_t(index.row())], size_t(index.column()));
     if (role == Qt::TextAlignmentRole) {
         const int type = f.value().typeId();
         if (type == QMetaType::Double || type == QMetaType::LongLong)

@@ -16,6 +16,17 @@ public:
     {
         QString field;
         QString caption;
+        // How the value is shown: as the database layer reads it as text, a date with the time to the
+        // minute, or a weight grouped in thousands with its unit.
+        enum class Show
+        {
+            AsIs,
+            DayTime,
+            Weight
+        } show = Show::AsIs;
+        // When this column of the row holds a value other than 0, the text gets `mark` appended.
+        QString markField = {};
+        QString mark = {};
     };
 
     // No columns: every column of the result under its own name.
@@ -38,7 +49,10 @@ private:
     Query& m_query;
     std::vector<Column> m_columns;
     bool m_allColumns;
+    QString text(int queryRow, size_t column) const;
+
     std::vector<int> m_fieldIndex;
+    std::vector<int> m_markIndex;
     std::vector<int> m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -16,7 +16,7 @@ const QColor Grey(219, 227, 230);
 const QColor Blue(248, 226, 194);
 
 const char* const RowColumns = "id, wiegenummer, namegesamt, Adresse, plz, ort, produktgesamt, fahrzeuggesamt,"
-                               " brutto, \"wiegung.Tara\", netto, datum, brutto_alibi, tara_alibi";
+                               " brutto, \"wiegung.Tara\", netto, datum, brutto_alibi, tara_alibi, simulation, taraart";
 
 EvaluationResult::Row readRow(const Query& q)
 {
@@ -27,6 +27,8 @@ EvaluationResult::Row readRow(const Query& q)
     r.datum = q.field(0, 11).asText();
     r.bruttoAlibi = q.field(0, 12).asText();
     r.taraAlibi = q.field(0, 13).asText();
+    r.simulated = q.field(0, 14).asInt() != 0;
+    r.taraArt = q.field(0, 15).asText();
     return r;
 }
 
@@ -190,11 +192,29 @@ QVariant EvaluationResult::data(const QModelIndex& index, int role) const
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return cellText(row(index.row()).values[c]);
+    case Qt::AccessibleTextRole: {
+        // A simulated weighing and a tare that was not weighed say so where they are shown.
+        const Row r = row(index.row());
+        QString text = cellText(r.values[c]);
+        if (c == 0 && r.simulated)
+            text += QStringLiteral(" SIMULATION");
+        if (c == Tara && !r.taraArt.isEmpty())
+            text += QLatin1Char(' ') + QString(r.taraArt).remove(QStringLiteral("tara"));
+        return text;
+    }
+    case Qt::ToolTipRole: {
+        const Row r = row(index.row());
+        if (c == 0 && r.simulated)
+            return QStringLiteral("SIMULATION – kein Messwert der Waage");
+        if (c == Tara && !r.taraArt.isEmpty())
+            return r.taraArt;
+        return {};
+    }
     case Qt::TextAlignmentRole:
         return c >= Brutto ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     case Qt::BackgroundRole:
+        if (row(index.row()).simulated)
+            return QColor(255, 214, 170);
         if (c == 1 || c == 5)
             return Grey;
         if (c == 6)

@@ -41,6 +41,8 @@ public:
         QVariant values[10]; // as the columns
         QString datum;       // as the database layer gives it as text
         QString bruttoAlibi, taraAlibi;
+        bool simulated = false; // made with the station's test tools, not weighed by the scale
+        QString taraArt;        // "Handtara", "Speichertara", or empty for a weighed tare
     };
 
     explicit EvaluationResult(Database& db, QObject* parent = nullptr);

@@ -90,7 +90,7 @@ QString text(const EvaluationResult::Row& r, Source s)
     auto cell = [&r](int column) { return EvaluationResult::cellText(r.values[column]); };
     switch (s) {
     case Source::Wiegenummer:
-        return cell(0);
+        return r.simulated ? cell(0) + QStringLiteral(" SIMULATION") : cell(0);
     case Source::Datum:
         return r.datum;
     case Source::Name:
@@ -114,7 +114,7 @@ QString text(const EvaluationResult::Row& r, Source s)
     case Source::BruttoAlibi:
         return r.bruttoAlibi;
     case Source::TaraAlibi:
-        return r.taraAlibi;
+        return r.taraArt.isEmpty() ? r.taraAlibi : r.taraArt;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "TAuswertung.h"
 
+#include "TodayLists.h"
+
 #include "WeighingPhotos.h"
 
 #include "Database.h"
@@ -357,10 +359,16 @@ void TAuswertung::Wiegunglschen1Click()
     const int r = currentRow();
     if (r < 0)
         return;
-    if (!Prompt::instance().confirm(QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?")))
+    // The weighing named in the question is the one deleted.
+    const EvaluationResult::Row row = m_result.row(r);
+    if (!Prompt::instance().confirm(
+            QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
+            TodayLists::describe(row.values[0].toString(), row.values[1].toString(), row.datum,
+                                 QStringLiteral("netto"), row.values[EvaluationResult::Netto].toDouble(),
+                                 row.simulated)))
         return;
     // Only the row: its photos stay on disk. The journal keeps that it was deleted, and by whom.
-    Journal::deleteRow(m_db, QStringLiteral("Löschung Auswertung"), m_result.row(r).id);
+    Journal::deleteRow(m_db, QStringLiteral("Löschung Auswertung"), row.id);
     m_result.rerun();
     showSums();
     if (m_result.rowCount() > 0)

@@ -48,6 +48,26 @@ void buildSearch(Query& q, const Filter& f)
     q.add(QStringLiteral(" (id>0) order by firmenname asc"));
 }
 
+QString tagOwner(Database& db, const QString& tag, qint64 except)
+{
+    if (tag.trimmed().isEmpty())
+        return {};
+    Query q(db);
+    q.setSql(QStringLiteral("select Firmenname from firmenstamm where rfid=? and id<>?"), {tag.trimmed(), except});
+    q.open();
+    if (!q.hasCurrentRow())
+        return {};
+    const QString name = q.field(0, 0).asText();
+    return name.isEmpty() ? QStringLiteral("(Schnelleingabe)") : name;
+}
+
+QString tagTaken(const QString& tag, const QString& owner)
+{
+    return QStringLiteral("Der Tag \"%1\" ist schon der Firma \"%2\" zugeordnet. Ein Tag gehört zu einer Firma: bitte "
+                          "ihn dort zuerst entfernen.")
+        .arg(tag.trimmed(), owner);
+}
+
 qint64 insert(Database& db, const Data& d)
 {
     Query q(db);

@@ -33,6 +33,12 @@ void boxes(const QString& kind, bool& kunde, bool& lieferant);
 // filters as contained texts, the kind boxes (neither box: every kind), ordered by name.
 void buildSearch(Query& q, const Filter& f);
 
+// The company that holds the tag (letter case ignored), other than the one of id `except`; empty when
+// none does. A tag belongs to one company: the database refuses a second.
+QString tagOwner(Database& db, const QString& tag, qint64 except);
+// The message for a tag that another company holds.
+QString tagTaken(const QString& tag, const QString& owner);
+
 // Inserts and returns the new company's key.
 qint64 insert(Database& db, const Data& d);
 // False when the company is gone (erased by another window or station): nothing was saved.

@@ -27,11 +27,6 @@ QPushButton* addButton(QDialog* d, QGridLayout* g, int row, const QString& text)
     return b;
 }
 
-QString notANumber(const QString& text)
-{
-    return QStringLiteral("Fehlerhaftes tara: \"%1\" ist keine Zahl.").arg(text);
-}
-
 } // namespace
 
 Tfahrzeuganlegen::Tfahrzeuganlegen(Database& db, QWidget* parent) : QDialog(parent), m_db(db)
@@ -54,8 +49,9 @@ Tfahrzeuganlegen::Tfahrzeuganlegen(Database& db, QWidget* parent) : QDialog(pare
 void Tfahrzeuganlegen::Button1Click()
 {
     double tara = 0;
-    if (!Vehicles::parseTara(m_tara->text(), tara)) {
-        Prompt::instance().message(notANumber(m_tara->text()));
+    QString problem;
+    if (!Vehicles::parseTara(m_tara->text(), tara, problem)) {
+        Prompt::instance().message(QStringLiteral("Fehlerhaftes tara: ") + problem);
         return;
     }
     try {
@@ -100,7 +96,7 @@ void Tfahrzeuganpassen::load(const QString& id)
     m_fahrzeug.setSql(QStringLiteral("select * from fahrzeugstamm where id=?"), {id.toLongLong()});
     m_fahrzeug.open();
     m_description->setText(m_fahrzeug.field(QStringLiteral("Fahrzeugbeschreibung")).asText());
-    m_tara->setText(m_fahrzeug.field(QStringLiteral("Tara")).asText());
+    m_tara->setText(GermanText::weight(m_fahrzeug.field(QStringLiteral("Tara")).asDouble()));
     m_inactive->setChecked(m_fahrzeug.field(QStringLiteral("inaktiv")).asBool());
 }
 
@@ -109,8 +105,9 @@ void Tfahrzeuganpassen::Button1Click()
     if (m_description->text().isEmpty() || !m_fahrzeug.hasCurrentRow())
         return;
     double tara = 0;
-    if (!Vehicles::parseTara(m_tara->text(), tara)) {
-        Prompt::instance().message(notANumber(m_tara->text()));
+    QString problem;
+    if (!Vehicles::parseTara(m_tara->text(), tara, problem)) {
+        Prompt::instance().message(QStringLiteral("Fehlerhaftes tara: ") + problem);
         return;
     }
     Vehicles::update(m_db, m_fahrzeug.field(QStringLiteral("id")).asInt(), m_description->text(), tara,

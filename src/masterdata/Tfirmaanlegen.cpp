@@ -352,8 +352,14 @@ void Tfirmaanlegen::Button1Click()
     d.address = m_address->text();
     d.plz = m_plz->text();
     d.ort = m_ort->text();
-    d.rfid = m_rfid->text();
+    // A tag of 11 characters as the reader delivers it; blanks around it are no part of it.
+    d.rfid = m_rfid->text().trimmed();
     d.trigger = m_trigger->currentText();
+    const qint64 self = m_art->text() == QLatin1String("neu") ? 0 : companyId();
+    if (const QString owner = Companies::tagOwner(m_db, d.rfid, self); !owner.isEmpty()) {
+        Prompt::instance().message(Companies::tagTaken(d.rfid, owner));
+        return;
+    }
     d.inactive = m_inaktiv->isChecked();
     d.kunde = m_kunde->isChecked();
     d.lieferant = m_lieferant->isChecked();
@@ -370,7 +376,11 @@ void Tfirmaanlegen::Button1Click()
                                                       "gespeichert."));
         }
     } catch (const DatabaseError& e) {
-        Prompt::instance().message(e.statement());
+        // Another station gave the tag to a company meanwhile: the database refused the second owner.
+        if (const QString owner = Companies::tagOwner(m_db, d.rfid, self); !owner.isEmpty())
+            Prompt::instance().message(Companies::tagTaken(d.rfid, owner));
+        else
+            Prompt::instance().message(e.statement());
     }
 }
 

@@ -28,12 +28,18 @@ void buildSearch(Query& q, const QString& text, bool inactive)
     search(q, "fahrzeuganzeige", "fahrzeugbeschreibung", text, inactive);
 }
 
-bool parseTara(const QString& text, double& tara)
+bool parseTara(const QString& text, double& tara, QString& problem)
 {
-    const auto v = GermanText::parseNumber(text);
-    if (!v)
+    const GermanText::Typed t = GermanText::parseTyped(text);
+    if (!t.value) {
+        problem = t.problem(QStringLiteral("Tara"), text);
         return false;
-    tara = *v;
+    }
+    if (*t.value < 0) {
+        problem = QStringLiteral("Tara: sie darf nicht negativ sein.");
+        return false;
+    }
+    tara = *t.value;
     return true;
 }
 

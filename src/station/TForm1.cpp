@@ -5,6 +5,8 @@
 #include "AdminPage.h"
 #include "ConfigPage.h"
 #include "DatabaseError.h"
+#include "DatabaseLockPanel.h"
+#include "StationDatabase.h"
 #include "ErrorBoundary.h"
 #include "Roles.h"
 #include "GermanText.h"
@@ -145,7 +147,11 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
                           [this](bool byTag) { return Image6Click(byTag); },
                           [this](const QString& text, bool visible) { setFehlertext(text, visible); }},
                          this);
-    connect(m_session, &UserSession::userChanged, this, [this] { applyTestTools(); });
+    connect(m_session, &UserSession::userChanged, this, [this] {
+        applyTestTools();
+        if (m_db.isOpen() && m_session->user())
+            rememberDatabase();
+    });
     applyTestTools();
 }
 
@@ -258,6 +264,9 @@ void TForm1::buildWindow()
     m_panels[2] = new SelectionPanel("fahrzeugauswahl", QStringLiteral("Fahrzeugauswahl"), "fahrzeug_einfuegen",
                                      "Button7", "Button8", "Button9", this);
     m_login = new LoginPanel(this);
+    m_lock = new DatabaseLockPanel(this);
+    connect(m_lock->erneut, &QPushButton::clicked, this, guard([this] { openDatabase(); }));
+    connect(m_lock->neu, &QPushButton::clicked, this, guard([this] { newDatabase(); }));
 
     connect(m_group->image4, &QToolButton::clicked, this, guard([this] { auswahl_zuruecksetzen(); }));
 }
@@ -440,9 +449,72 @@ void TForm1::openDatabase()
 {
     m_configOpen = false;
     if (!m_db.isOpen()) {
-        m_db.open(QDir(m_appDir).filePath(QStringLiteral("Data/daten.db")), true);
+        try {
+            StationDatabase::open(m_db, m_appDir);
+        } catch (const StationDatabase::Missing& e) {
+            // Nothing is created in its place: the panel says where the station looked.
+            lockStation(e.message(), true);
+            return;
+        } catch (const DatabaseError& e) {
+            lockStation(e.message(), false);
+            throw;
+        }
+        rememberDatabase();
         ADOConnection1AfterConnect();
     }
+    unlockStation();
+    openKonfiguration();
+}
+
+void TForm1::rememberDatabase()
+{
+    // What a later start needs to know if the database is gone then; a failure here stops nothing.
+    try {
+        StationDatabase::remember(m_db, m_appDir);
+    } catch (const DatabaseError& e) {
+        m_log.append(QStringLiteral("Die Angaben zur Datenbank konnten nicht gemerkt werden: ") + e.text());
+    }
+}
+
+void TForm1::lockStation(const QString& text, bool missing)
+{
+    m_lock->setGeometry(rect());
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w != m_lock && !w->isWindow())
+            w->setEnabled(false);
+    }
+    m_lock->setEnabled(true);
+    m_lock->showProblem(text, missing, StationDatabase::hasRememberedSuperuser(m_appDir));
+}
+
+void TForm1::unlockStation()
+{
+    if (m_lock->isHidden())
+        return;
+    m_lock->hide();
+    // The login, if user control is on, locks again when the configuration is applied.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow())
+            w->setEnabled(true);
+    }
+}
+
+void TForm1::newDatabase()
+{
+    if (!StationDatabase::isRememberedSuperuser(m_appDir, m_lock->benutzername->text(), m_lock->kennwort->text())) {
+        m_lock->kennwort->clear();
+        Prompt::instance().message(
+            QStringLiteral("Benutzername oder Kennwort ungültig, oder der Benutzer ist kein Superuser dieser Station."));
+        return;
+    }
+    if (!Prompt::instance().confirm(StationDatabase::newDatabaseQuestion(m_appDir)))
+        return;
+    StationDatabase::createNew(m_db, m_appDir);
+    m_log.append(QStringLiteral("Neue Datenbank angelegt (Superuser %1): %2")
+                     .arg(m_lock->benutzername->text().trimmed(), m_db.description()));
+    m_lock->kennwort->clear();
+    ADOConnection1AfterConnect();
+    unlockStation();
     openKonfiguration();
 }
 
@@ -551,9 +623,9 @@ void TForm1::webcambilder_speichern(const QString& name, const QString& kind, co
     do {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
     } while (wait.elapsed() < photoSettleMs);
-    const QList<PhotoCapture::Shot> shots =
-        PhotoCapture::plan(m_config, name, kind, frameGeometry().topLeft(), photoDir());
-    for (const QString& problem : PhotoCapture::take(shots, photoDir()))
+    const QList<PhotoCapture::Shot> shots = PhotoCapture::plan(m_config, name, kind, photoDir());
+    for (const QString& problem :
+         PhotoCapture::take(shots, photoDir(), [this](const QRect& region) { return renderVideo(region); }))
         m_log.append(problem);
     QStringList files;
     for (const PhotoCapture::Shot& shot : shots)
@@ -561,6 +633,20 @@ void TForm1::webcambilder_speichern(const QString& name, const QString& kind, co
     for (const QString& problem : WeighingPhotos::keep(m_db, files))
         m_log.append(problem);
     m_video->hideOverlay();
+}
+
+QImage TForm1::renderVideo(const QRect& region) const
+{
+    // The webcam page with its overlay draws itself: what lies over it on the screen is not in it.
+    const QImage page = m_video->grab().toImage();
+    const QPoint origin = m_video->mapTo(this, QPoint(0, 0)) + (geometry().topLeft() - frameGeometry().topLeft());
+    const QRect inPage = region.translated(-origin);
+    // A region beside the page holds no camera picture: the whole page is kept instead.
+    if (inPage.isEmpty() || !inPage.intersects(m_video->rect()))
+        return page;
+    const qreal ratio = page.devicePixelRatio();
+    const QImage cut = page.copy(QRect(inPage.topLeft() * ratio, inPage.size() * ratio));
+    return ratio == 1.0 ? cut : cut.scaled(inPage.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void TForm1::Button17Click()
@@ -590,13 +676,17 @@ void TForm1::wireLists()
                     PhotoViewer::open(file);
             }));
     connect(m_lists, &TodayListsView::deleteRequested, this, guard([this](TodayLists::List list) {
-                if (!m_today.query(list).hasCurrentRow())
+                // The weighing named in the question is the one deleted, whatever the lists show by
+                // the time it is answered.
+                const qint64 id = m_today.currentId(list);
+                if (id == 0)
                     return;
                 if (!Prompt::instance().confirm(
-                        QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?")))
+                        QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
+                        m_today.currentDescription(list)))
                     return;
-                if (m_today.deleteCurrent(list))
-                    m_lists->reload(list);
+                m_today.deleteWeighing(list, id);
+                m_lists->reload(list);
             }));
     connect(static_cast<QToolButton*>(m_lists->image12()), &QToolButton::clicked, this,
             guard([this] { Image12Click(); }));
@@ -605,13 +695,16 @@ void TForm1::wireLists()
 void TForm1::Image12Click()
 {
     const Query& first = m_today.query(TodayLists::Erstwiegungen);
-    if (!first.hasCurrentRow())
+    const qint64 id = m_today.currentId(TodayLists::Erstwiegungen);
+    if (id == 0)
         return;
     if (!Prompt::instance().confirm(QStringLiteral("Möchten Sie die Erstwiegung von ") +
-                                    first.field(QStringLiteral("Firmagesamt")).asText() + QStringLiteral(" löschen?")))
+                                    first.field(QStringLiteral("Firmagesamt")).asText() +
+                                    QStringLiteral(" löschen?\n\n") +
+                                    m_today.currentDescription(TodayLists::Erstwiegungen)))
         return;
-    if (m_today.deleteCurrent(TodayLists::Erstwiegungen))
-        m_lists->reload(TodayLists::Erstwiegungen);
+    m_today.deleteWeighing(TodayLists::Erstwiegungen, id);
+    m_lists->reload(TodayLists::Erstwiegungen);
 }
 
 bool TForm1::Image5Click(bool byTag)
@@ -676,6 +769,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::placeOverlays()
 {
     m_login->setGeometry(rect());
+    m_lock->setGeometry(rect());
     // The entry panels lie over the page area of the centre, one beside the other.
     const QRect area(m_centre->mapTo(this, m_anzeige->geometry().topLeft()), m_anzeige->size());
     const int w = qMin(300, area.width() / 3 - 8);

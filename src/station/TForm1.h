@@ -20,6 +20,7 @@
 
 class AdminPage;
 class ConfigPage;
+class DatabaseLockPanel;
 class LoginPanel;
 class MessageWindow;
 class PictureButton;
@@ -132,9 +133,15 @@ private:
 
     void showPage(int index);
     void openDatabase();
+    void rememberDatabase();
+    void lockStation(const QString& text, bool missing);
+    void unlockStation();
+    void newDatabase();
     void ADOConnection1AfterConnect();
     void openKonfiguration();
     void placeOverlays();
+    // The webcam page drawn offscreen, cut to a region relative to the window's outer corner.
+    QImage renderVideo(const QRect& region) const;
     void createDialogs();
     void wireSelection();
     void openPanel(int index);
@@ -164,6 +171,7 @@ private:
     SelectionGroup* m_group = nullptr;
     SelectionPanel* m_panels[3] = {};
     LoginPanel* m_login = nullptr;
+    DatabaseLockPanel* m_lock = nullptr;
     WeightDisplay* m_gewicht = nullptr;
     QLineEdit* m_tara = nullptr;
     QRadioButton* m_aus = nullptr;

@@ -4,14 +4,13 @@
 #include "PictureButton.h"
 #include "Ui.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QTableView>
 
 using ErrorBoundary::guard;
 
@@ -54,24 +53,6 @@ const PageNames Names[3] = {
 
 const char* const Captions[3] = {"Wiegenr.:", "Produkt:", "KFZ:"};
 
-// A right click opens the menu but does not move the selection: the menu acts on the entry
-// selected last.
-class KeepSelectionOnRightClick : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
-             e->type() == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
-            return true;
-        return QObject::eventFilter(o, e);
-    }
-};
-
 } // namespace
 
 TodayListsView::TodayListsView(TodayLists& lists, QWidget* parent) : QTabWidget(parent), m_lists(lists)
@@ -88,14 +69,29 @@ TodayListsView::TodayListsView(TodayLists& lists, QWidget* parent) : QTabWidget(
         auto* group = new QGroupBox(QString::fromUtf8(n.group));
         auto* g = new QGridLayout(group);
         Page& p = m_pages[i];
+        using Show = QueryModel::Column::Show;
+        const bool open = list == TodayLists::Erstwiegungen;
         p.model = std::make_unique<QueryModel>(
-            lists.query(list), std::vector<QueryModel::Column>{{QStringLiteral("namegesamt"), QString()}});
-        p.list = Ui::named(new QListView, n.list);
+            lists.query(list),
+            std::vector<QueryModel::Column>{
+                {QStringLiteral("wiegenummer"), QStringLiteral("Nr.")},
+                {QStringLiteral("datum"), QStringLiteral("Zeit"), Show::DayTime},
+                {QStringLiteral("namegesamt"), QStringLiteral("Firma"), Show::AsIs, QStringLiteral("simulation"),
+                 QStringLiteral(" – SIMULATION")},
+                {open ? QStringLiteral("wiegung.Tara") : QStringLiteral("netto"),
+                 open ? QStringLiteral("Gewicht") : QStringLiteral("Netto"), Show::Weight}});
+        p.list = Ui::named(new QTableView, n.list);
         p.list->setModel(p.model.get());
         p.list->setAccessibleName(QString::fromUtf8(n.tab));
         p.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        p.list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        p.list->setSelectionMode(QAbstractItemView::SingleSelection);
+        p.list->verticalHeader()->hide();
+        p.list->setShowGrid(false);
+        p.list->setWordWrap(false);
+        p.list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        p.list->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
         p.list->setContextMenuPolicy(Qt::CustomContextMenu);
-        p.list->viewport()->installEventFilter(new KeepSelectionOnRightClick(p.list));
         connect(p.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, list](const QModelIndex& current) {
                     m_lists.query(list).seek(m_pages[list].model->queryRow(current.row()));
@@ -133,8 +129,15 @@ TodayListsView::TodayListsView(TodayLists& lists, QWidget* parent) : QTabWidget(
                 Q_EMIT(this->*request)(list);
             });
         }
-        connect(p.list, &QListView::customContextMenuRequested, this, [this, list](const QPoint& pos) {
-            m_pages[list].menu->popup(m_pages[list].list->viewport()->mapToGlobal(pos));
+        connect(p.list, &QTableView::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            // The menu acts on the row it was opened on: that row is selected first. Beside the rows
+            // there is nothing to act on.
+            QTableView* view = m_pages[list].list;
+            const QModelIndex at = view->indexAt(pos);
+            if (!at.isValid())
+                return;
+            Ui::selectRow(view, at.row());
+            m_pages[list].menu->popup(view->viewport()->mapToGlobal(pos));
         });
         addTab(page, QString::fromUtf8(n.tab));
     }

@@ -8,11 +8,13 @@
 
 class QAction;
 class QLabel;
-class QListView;
 class QMenu;
+class QTableView;
 
-// The notebook of today's weighings: each page shows its list by company name, three data labels
-// of the selected entry and a pop-up menu that acts on the entry selected last.
+// The notebook of today's weighings: each page lists its weighings with weigh number, time, company
+// and net (an open first weighing: its first reading), so that two weighings of one company can be
+// told apart; three data labels show the selected entry, and a pop-up menu acts on the entry it was
+// opened on: a right click selects its row first.
 class TodayListsView : public QTabWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     // Selects an entry as the operator does with the mouse or the keyboard.
     void select(TodayLists::List list, int row);
     QMenu* menu(TodayLists::List list) const { return m_pages[list].menu; }
+    QTableView* list(TodayLists::List list) const { return m_pages[list].list; }
     QWidget* image12() const { return m_image12; }
 
 Q_SIGNALS:
@@ -37,7 +40,7 @@ private:
 
     struct Page
     {
-        QListView* list = nullptr;
+        QTableView* list = nullptr;
         QLabel* number = nullptr;
         QLabel* product = nullptr;
         QLabel* vehicle = nullptr;

@@ -25,8 +25,8 @@ WeightPanel::WeightPanel(QWidget* parent) : QFrame(parent)
     tara = Ui::named(new QLineEdit(QStringLiteral("0")), "Tara");
     tara->setFixedWidth(100);
     tara->setStyleSheet(QStringLiteral("font-size: 14pt;"));
-    // Digits and the decimal point only; Delete and the arrow keys still work.
-    Ui::filterNumberKeys(tara, QStringLiteral("."));
+    // Digits, the thousands point and the decimal comma; Delete and the arrow keys still work.
+    Ui::filterNumberKeys(tara, QStringLiteral(".,"));
     auto* taraLabel = Ui::buddy(QStringLiteral("Tara:"), tara);
 
     auto* direction = Ui::named(new QGroupBox(QStringLiteral("Ein Aus")), "einzelwiegungsart");

@@ -131,12 +131,18 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
                             QStringLiteral("Select * from wiegung_gesamt where wiegenummer=") + weighNumber);
     weighing.open();
     const LayoutTables::Layout layout = LayoutTables::load(db, weighing.field(QStringLiteral("wiegeart")).asText());
+    // A tare the scale did not weigh says what it was, whatever the layout shows beside it.
+    const QString taraArt = weighing.field(QStringLiteral("taraart")).asText();
     TicketPage page = fromLayout(
         db, layout,
-        [&weighing](const QString& column) -> std::optional<QString> {
+        [&weighing, &taraArt](const QString& column) -> std::optional<QString> {
             if (!weighing.hasField(column))
                 return std::nullopt;
-            return weighing.field(column).asText();
+            const QString text = weighing.field(column).asText();
+            if (!taraArt.isEmpty() && !text.isEmpty() &&
+                column.compare(QLatin1String("wiegung.Tara"), Qt::CaseInsensitive) == 0)
+                return text + QStringLiteral(" (") + taraArt + QLatin1Char(')');
+            return text;
         },
         [&](int camera) {
             const QString file = WeighingPhotos::file(db, photoDir, number, camera);
@@ -144,6 +150,17 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
             return file.isEmpty() ? QImage() : QImage(file);
         });
     page.weighNumber = number;
+    if (weighing.field(QStringLiteral("simulation")).asInt() != 0) {
+        // No layout can leave it off: this ticket shows no reading of the scale.
+        TicketPage::Text mark;
+        mark.text = QString::fromUtf8(SimulationMark);
+        mark.family = QStringLiteral("Liberation Sans");
+        mark.pointSize = 16;
+        mark.bold = true;
+        mark.color = QColor(200, 0, 0);
+        mark.pos = QPointF(0, 0);
+        page.texts << mark;
+    }
     return page;
 }
 

@@ -57,6 +57,9 @@ struct TicketPage
 
 namespace TicketRenderer {
 
+// Printed on every ticket of a simulated weighing, over whatever the layout puts there.
+inline const char* const SimulationMark = "SIMULATION – kein Messwert der Waage";
+
 // A4 portrait with 10 mm margins; the band fills the printable area.
 constexpr double BandWidth = 718;
 constexpr double BandHeight = 1049;

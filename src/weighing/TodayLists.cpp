@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "GermanText.h"
 #include "Journal.h"
 #include "WeighingPhotos.h"
 
@@ -62,6 +63,41 @@ QStringList TodayLists::photoFiles(List list, const QString& photoDir) const
             files << f;
     }
     return files;
+}
+
+qint64 TodayLists::currentId(List list) const
+{
+    const Query& q = *m_queries[list];
+    return q.hasCurrentRow() ? q.field(QStringLiteral("id")).asInt() : 0;
+}
+
+QString TodayLists::describe(const QString& number, const QString& company, const QString& datum,
+                             const QString& weightLabel, double kg, bool simulated)
+{
+    const QDateTime at = GermanText::parseSqlDateTime(datum);
+    return QStringLiteral("Wiegenummer %1, %2, %3, %4 %5 kg%6")
+        .arg(number, company, at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : datum, weightLabel,
+             GermanText::weight(kg), simulated ? QStringLiteral(" (SIMULATION)") : QString());
+}
+
+QString TodayLists::currentDescription(List list) const
+{
+    const Query& q = *m_queries[list];
+    if (!q.hasCurrentRow())
+        return {};
+    const bool open = list == Erstwiegungen;
+    return describe(q.field(QStringLiteral("wiegenummer")).asText(), q.field(QStringLiteral("namegesamt")).asText(),
+                    q.field(QStringLiteral("datum")).value().toString(),
+                    open ? QStringLiteral("Erstgewicht") : QStringLiteral("netto"),
+                    q.field(open ? QStringLiteral("wiegung.Tara") : QStringLiteral("netto")).asDouble(),
+                    q.field(QStringLiteral("simulation")).asInt() != 0);
+}
+
+bool TodayLists::deleteWeighing(List list, qint64 id)
+{
+    const bool deleted = id > 0 && Journal::deleteRow(m_db, QStringLiteral("Löschung Tagesliste"), id);
+    open(list);
+    return deleted;
 }
 
 bool TodayLists::deleteCurrent(List list)

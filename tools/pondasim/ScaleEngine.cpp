@@ -24,10 +24,11 @@ QByteArray ScaleEngine::liveReply(const QString& status, double kg)
     return status.toLatin1() + ",GS," + field(number(kg), 8) + ",kg\r\n";
 }
 
-QByteArray ScaleEngine::triggeredReply(double kg, qint64 alibi)
+QByteArray ScaleEngine::triggeredReply(double kg, qint64 alibi, bool moving)
 {
     const QByteArray w = number(kg);
-    return "PIDST,1," + field(w, 10) + "Kg," + field(w, 12) + "Kg," + alibiText(alibi).toLatin1() + " \r\n";
+    return "PID" + QByteArray(moving ? "US" : "ST") + ",1," + field(w, 10) + "Kg," + field(w, 12) + "Kg," +
+           alibiText(alibi).toLatin1() + " \r\n";
 }
 
 QByteArray ScaleEngine::receive(const QByteArray& bytes)
@@ -55,7 +56,7 @@ QByteArray ScaleEngine::answer(const QByteArray& command)
         return liveReply(QStringLiteral("US"), qMax(0.0, m_weight + swing));
     }
     if (command == "PID")
-        return triggeredReply(m_weight, ++m_alibi);
+        return triggeredReply(m_weight, ++m_alibi, m_moving); // a moving load gives no legal weighing
     if (command == "Z") {
         m_weight = 0;
         return "Z OK\r\n";

@@ -4,7 +4,8 @@
 #include <QString>
 
 // The simulated scale's protocol: answers "READ" with a live reply, "PID" with a triggered reply
-// that carries a rising alibi number, "Z" by zeroing, anything else with "ERR".
+// that carries a rising alibi number (status "US" while the load moves), "Z" by zeroing, anything
+// else with "ERR".
 class ScaleEngine
 {
 public:
@@ -19,7 +20,7 @@ public:
     QByteArray answer(const QByteArray& command);
 
     static QByteArray liveReply(const QString& status, double kg);
-    static QByteArray triggeredReply(double kg, qint64 alibi);
+    static QByteArray triggeredReply(double kg, qint64 alibi, bool moving = false);
     static QString alibiText(qint64 alibi);
 
 private:

@@ -490,15 +490,15 @@ private Q_SLOTS:
         a.db.open(a.path, false);
         QCOMPARE(mode(a.path), ownerOnly);
 
-        PhotoCapture::setGrabber([](const QRect& r) {
+        const QString photos = a.dir.filePath(QStringLiteral("Dokumentation"));
+        const auto gray = [](const QRect& r) {
             QImage img(r.size(), QImage::Format_RGB32);
             img.fill(Qt::gray);
             return img;
-        });
-        const QString photos = a.dir.filePath(QStringLiteral("Dokumentation"));
-        QVERIFY(PhotoCapture::take({{QRect(0, 0, 8, 8), QDir(photos).filePath(QStringLiteral("7_1.bmp"))}}, photos)
+        };
+        QVERIFY(PhotoCapture::take({{QUrl(), QRect(0, 0, 8, 8), QDir(photos).filePath(QStringLiteral("7_1.bmp"))}},
+                                   photos, gray)
                     .isEmpty());
-        PhotoCapture::setGrabber(nullptr);
         QCOMPARE(mode(QDir(photos).filePath(QStringLiteral("7_1.bmp"))), ownerOnly);
     }
 

@@ -4,7 +4,7 @@
 #include "Query.h"
 #include "ReaderLink.h"
 #include "SimDevices.h"
-#include "RepeatGuard.h"
+#include "TagGate.h"
 #include "TagFrame.h"
 #include "TagLookup.h"
 #include "Tdruck_wiegung.h"
@@ -36,7 +36,7 @@ QByteArray tagFrame(const char* hex)
     return frame(QByteArray("\x22", 1) + QByteArray::fromHex(hex));
 }
 // Bytes 4 and 5 are 0x82 0xBB: the reader's status, no tag.
-const QByteArray StatusFrame = QByteArray::fromHex("AA00048082BBBDBB");
+const QByteArray StatusFrame = frame(QByteArray::fromHex("8082BB"));
 
 struct NoTickets : TicketOutput
 {
@@ -80,7 +80,8 @@ struct Station
                                    " (10, 'Ohne Auslöser', '', '', '', 'E2 00 00 01', '', 'K', 0, 0)")});
         Tdruck_wiegung::setOutput(&tickets);
         form = std::make_unique<TForm1>(st.path());
-        if (!waitFor([this] { return reader.hasClient() && scale.requests() > 0; }))
+        // The bridge is empty when the station starts.
+        if (!waitFor([this] { return reader.hasClient() && form->tagGate().emptiedSinceStored(); }))
             qFatal("reader or scale not connected");
     }
     ~Station()
@@ -126,6 +127,14 @@ struct Station
         scale.holdReads = false;
         scale.answerHeldRead();
     }
+    // A truck of that weight on the bridge, as the station has seen it in a live reading.
+    void load(const QString& weight)
+    {
+        scale.weight = weight;
+        if (!waitFor([&] { return form->devices().cycle().weight() == weight; }))
+            qFatal("the station did not see the weight");
+    }
+    QString selected() { return label("firma_gewaehlt"); }
     // Waits until the weighing a tag armed is stored (or refused).
     void waitStored(qint64 rows)
     {
@@ -169,20 +178,17 @@ private Q_SLOTS:
                                    << "E2 00 34 12 ";
         QTest::newRow("status 82 BB") << StatusFrame << ""
                                       << "82 BB ";
-        QTest::newRow("status 80 82") << QByteArray::fromHex("AA0004008082AABB") << ""
+        QTest::newRow("status 80 82") << frame(QByteArray::fromHex("0080820000")) << ""
                                       << "80 82 ";
-        QTest::newRow("status 85 86") << QByteArray::fromHex("AA0004008586AABB") << ""
+        QTest::newRow("status 85 86") << frame(QByteArray::fromHex("0085860000")) << ""
                                       << "85 86 ";
-        QTest::newRow("status 83 80") << QByteArray::fromHex("AA0004008380AABB") << ""
+        QTest::newRow("status 83 80") << frame(QByteArray::fromHex("0083800000")) << ""
                                       << "83 80 ";
-        QTest::newRow("82 alone is a tag") << QByteArray::fromHex("AA00052282000000BB") << "82 00 00 00"
+        QTest::newRow("82 alone is a tag") << tagFrame("82000000") << "82 00 00 00"
                                            << "82 00 00 00 ";
-        QTest::newRow("eight bytes") << QByteArray::fromHex("AA000522E2003412") << "E2 00 34 12"
-                                     << "E2 00 34 12 ";
-        QTest::newRow("seven bytes: no tag") << QByteArray::fromHex("AA000522E20034") << ""
-                                             << "E2 00 34 00 ";
-        QTest::newRow("nothing") << QByteArray() << ""
-                                 << "00 00 00 00 ";
+        // The tag's bytes lie in the payload: a frame whose payload ends before them carries none.
+        QTest::newRow("payload of four") << frame(QByteArray::fromHex("22E20034")) << ""
+                                         << "E2 00 34 ";
         // What the simulator's reader sends.
         QTest::newRow("simulator tag") << SimRfidServer::tagFrame(QStringLiteral("E2 00 9A BC")) << "E2 00 9A BC"
                                        << "E2 00 9A BC E3 BB ";
@@ -202,6 +208,65 @@ private Q_SLOTS:
         QVERIFY(r.hexText.endsWith(QLatin1String("00 ")));
     }
 
+    // The reader's bytes are cut by the frames' own shape, whatever the segments of the connection.
+    void frameReader_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QStringList>("faults");
+        const QByteArray a = tagFrame("E2003412"), b = tagFrame("E2005678");
+        QByteArray wrongCheck = a;
+        wrongCheck[wrongCheck.size() - 2] = char(wrongCheck[wrongCheck.size() - 2] ^ 0x01);
+        QByteArray wrongEnd = a;
+        wrongEnd[wrongEnd.size() - 1] = '\x00';
+        QTest::newRow("one frame") << QList<QByteArray>{a} << QList<QByteArray>{a} << QStringList();
+        QTest::newRow("split over two reads") << QList<QByteArray>{a.left(5), a.mid(5)} << QList<QByteArray>{a}
+                                              << QStringList();
+        QTest::newRow("split byte by byte") << [&] {
+            QList<QByteArray> bytes;
+            for (char c : a)
+                bytes << QByteArray(1, c);
+            return bytes;
+        }() << QList<QByteArray>{a} << QStringList();
+        QTest::newRow("two in one read") << QList<QByteArray>{a + b} << QList<QByteArray>{a, b} << QStringList();
+        QTest::newRow("one and a half, then the rest")
+            << QList<QByteArray>{a + b.left(4), b.mid(4)} << QList<QByteArray>{a, b} << QStringList();
+        QTest::newRow("wrong check byte") << QList<QByteArray>{wrongCheck} << QList<QByteArray>()
+                                          << QStringList{QStringLiteral("Prüfbyte falsch")};
+        QTest::newRow("wrong end byte, then a good frame")
+            << QList<QByteArray>{wrongEnd + b} << QList<QByteArray>{b} << QStringList{QStringLiteral("Endbyte fehlt")};
+        QTest::newRow("eight arbitrary bytes") << QList<QByteArray>{QByteArray::fromHex("E20034125A5A0102")}
+                                               << QList<QByteArray>() << QStringList{QStringLiteral("kein Rahmenanfang")};
+        QTest::newRow("noise before a frame") << QList<QByteArray>{QByteArray::fromHex("0102") + a}
+                                              << QList<QByteArray>{a}
+                                              << QStringList{QStringLiteral("kein Rahmenanfang")};
+        // A start byte in the noise promises a long frame; the good frame after it shows it was noise.
+        QTest::newRow("false start, then a frame") << QList<QByteArray>{QByteArray::fromHex("AA00FF") + a}
+                                                   << QList<QByteArray>{a}
+                                                   << QStringList{QStringLiteral("unvollständiger Rahmen")};
+    }
+
+    void frameReader()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(QStringList, faults);
+        TagFrame::FrameReader reader;
+        QList<QByteArray> gotFrames;
+        QStringList gotFaults;
+        for (const QByteArray& r : reads) {
+            for (const TagFrame::FrameReader::Piece& p : reader.feed(r)) {
+                if (p.fault.isEmpty())
+                    gotFrames << p.bytes;
+                else
+                    gotFaults << p.fault;
+            }
+        }
+        QCOMPARE(gotFrames, frames);
+        QCOMPARE(gotFaults, faults);
+        QCOMPARE(reader.pending(), QByteArray());
+    }
+
     void readerCommandsAreTheFixedBytes()
     {
         QCOMPARE(ReaderLink::Blockauslesen.toHex(' ').toUpper(),
@@ -216,39 +281,32 @@ private Q_SLOTS:
         }
     }
 
-    void repeatGuard()
+    // A tag starts a weighing only on an empty-to-loaded bridge, never while one is under way.
+    void tagGate()
     {
-        RepeatGuard g;
-        const QString a = QStringLiteral("E2 00 34 12"), b = QStringLiteral("E2 00 56 78");
-        QVERIFY(g.admits(a));
-        g.armed(a);
-        QVERIFY(!g.admits(a)); // standing under the antenna, weighing pending
+        using V = TagGate::Verdict;
+        TagGate g;
+        g.setEmptyLimit(200);
+        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored); // a truck may stand there since the start
         g.weight(24480);
+        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored);
+        g.weight(150); // empty: nothing to weigh yet
+        QCOMPARE(g.admits(false, 0), V::BridgeEmpty);
+        g.weight(24480);
+        QCOMPARE(g.admits(false, 0), V::Start);
+        QCOMPARE(g.admits(true, 0), V::WeighingUnderWay);
         g.stored();
-        QVERIFY(!g.admits(a)); // stored, the truck still on the bridge
-        g.weight(150);
-        QVERIFY(!g.admits(a));
-        g.weight(80); // left the bridge
-        QVERIFY(g.admits(a));
-
-        g.armed(a);
-        g.abandoned(); // given up or refused: the next read may arm it again
-        QVERIFY(g.admits(a));
-
-        g.armed(a);
-        QVERIFY(g.admits(b)); // another truck
-        QVERIFY(g.admits(a));
-
-        // Stored with the bridge already empty: released at once; an unrelated reset later changes nothing.
-        g.armed(a);
-        g.weight(0);
-        g.stored();
-        QVERIFY(g.admits(a));
-        g.armed(a);
-        g.weight(30000);
-        g.stored();
-        g.abandoned();
-        QVERIFY(!g.admits(a));
+        QVERIFY(!g.emptiedSinceStored());
+        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored); // whichever tag is read
+        g.weight(200); // at most the empty limit: empty
+        QVERIFY(g.emptiedSinceStored());
+        QCOMPARE(g.admits(false, 0), V::BridgeEmpty); // driving off with its tag still read
+        g.weight(23000);
+        QCOMPARE(g.admits(false, 0), V::Start);
+        // A refused reading holds tags off for a while, so a moving truck is not weighed at every read.
+        g.refused(1000);
+        QCOMPARE(g.admits(false, 1000 + TagGate::retryAfterRefusalMs - 1), V::AfterRefusal);
+        QCOMPARE(g.admits(false, 1000 + TagGate::retryAfterRefusalMs), V::Start);
     }
 
     void lookupBindsTheTag()
@@ -272,47 +330,101 @@ private Q_SLOTS:
     void statusAndShortFramesLookNothingUp()
     {
         Station s;
+        s.load(QStringLiteral("24480"));
         s.read(StatusFrame);
-        QVERIFY(s.log().contains(QStringLiteral("Einfahrt success..\n Nr-Ausf:82 BB BD BB 00 ")));
+        QVERIFY(s.log().contains(QStringLiteral("Einfahrt success..\n Nr-Ausf:82 BB ")));
         QCOMPARE(s.text("graireader"), QString());
-        QCOMPARE(s.label("firma_gewaehlt"), QString());
+        QCOMPARE(s.selected(), QString());
 
-        // A tag frame, then a status frame before the scale's turn: the tag is gone, so the weighing
-        // stored afterwards carries none.
-        s.scale.holdReads = true;
-        QVERIFY(waitFor([&] { return s.scale.holdingOneRead(); }));
+        // A tag frame, then a status frame before the scale's turn: the weighing keeps the tag it was
+        // armed with.
+        s.holdTheScale();
         s.read(tagFrame("E2003412"));
         QCOMPARE(s.text("graireader"), QStringLiteral("E2 00 34 12"));
-        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QCOMPARE(s.selected(), QStringLiteral("Kieswerk Nord"));
         QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Einzelwiegung"));
         s.read(StatusFrame);
-        QCOMPARE(s.text("graireader"), QString());
-        s.scale.holdReads = false;
-        s.scale.answerHeldRead();
+        QCOMPARE(s.text("graireader"), QStringLiteral("E2 00 34 12"));
+        s.releaseTheScale();
         s.waitStored(1);
-        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("RFID")).toString(), QString());
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("RFID")).toString(),
+                 QStringLiteral("E2 00 34 12"));
 
-        // A short frame after a longer one triggers nothing, though the longer frame's bytes would
-        // complete a tag.
-        s.read(tagFrame("E2009ABC").left(7));
-        QCOMPARE(s.text("graireader"), QString());
-        QCOMPARE(s.label("firma_gewaehlt"), QString());
+        // Half a frame is no frame: nothing is read until the rest comes, and a reader that goes quiet
+        // in its middle loses it.
+        s.load(QStringLiteral("0"));
+        s.load(QStringLiteral("23000"));
+        const int before = s.reads();
+        s.reader.send(tagFrame("E2009ABC").left(7));
+        QTest::qWait(200);
+        QCOMPARE(s.reads(), before);
+        QCOMPARE(s.selected(), QString());
+        ReaderLink::incompleteFrameMs = 100;
+        QTest::qWait(150);
+        s.read(StatusFrame);
+        ReaderLink::incompleteFrameMs = 1000;
+        QVERIFY(s.log().contains(QStringLiteral("RFID: ungültige Daten verworfen (unvollständiger Rahmen): AA 00 05 22 E2 00 9A")));
         QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
         QCOMPARE(s.count(), 1);
+    }
+
+    // What is not a frame is logged and starts nothing; frames are joined over segments and all read
+    // when several come in one.
+    void framesOnTheWire()
+    {
+        Station s;
+        s.load(QStringLiteral("24480"));
+        s.holdTheScale();
+        QByteArray wrong = tagFrame("E2003412");
+        wrong[wrong.size() - 2] = char(wrong[wrong.size() - 2] ^ 0x10);
+        s.reader.send(wrong);
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("(Prüfbyte falsch)")); }));
+        s.reader.send(QByteArray::fromHex("E20034125A5A0102"));
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("(kein Rahmenanfang): E2 00 34 12 5A 5A 01 02")); }));
+        QCOMPARE(s.reads(), 0);
+        QCOMPARE(s.selected(), QString());
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+
+        // Split over two segments: one frame, one weighing.
+        const QByteArray tag = tagFrame("E2003412");
+        s.reader.send(tag.left(6));
+        QTest::qWait(50);
+        s.read(tag.mid(6));
+        QCOMPARE(s.reads(), 1);
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Einzelwiegung"));
+        s.releaseTheScale();
+        s.waitStored(1);
+
+        // Two in one segment: both are read (the second truck's tag while the first one still stands
+        // there starts nothing).
+        s.load(QStringLiteral("0"));
+        s.load(QStringLiteral("23000"));
+        s.holdTheScale();
+        s.reader.send(StatusFrame + tagFrame("E2005678"));
+        QVERIFY(waitFor([&] { return s.reads() == 3; }));
+        QCOMPARE(s.selected(), QStringLiteral("Recycling Süd"));
+        QCOMPARE(s.form->pendingWeighing().kind(), QStringLiteral("Erstwiegung"));
+        s.reader.send(tagFrame("E2003412") + tagFrame("E2003412"));
+        QVERIFY(waitFor([&] { return s.reads() == 5; }));
+        QCOMPARE(s.selected(), QStringLiteral("Recycling Süd"));
+        s.releaseTheScale();
+        s.waitStored(2);
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=43")).value(QStringLiteral("Firma_id")).toInt(), 8);
     }
 
     void unknownTagKeepsTheSelection()
     {
         Station s;
+        s.load(QStringLiteral("24480"));
         s.form->selection().setCompany(9, QStringLiteral("Hof Gruber"), {}, {}, {}, true);
         s.read(tagFrame("DEADBEEF"));
         QCOMPARE(s.label("Fehlertext"), QStringLiteral("Grai an keine Firma vergeben !"));
         QVERIFY(s.control<QLabel>("Fehlertext")->isVisibleTo(s.form.get()));
-        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Hof Gruber"));
+        QCOMPARE(s.selected(), QStringLiteral("Hof Gruber"));
         QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
         // A company without a trigger: selected, nothing weighed, the panel hidden again.
         s.read(tagFrame("E2000001"));
-        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));
+        QCOMPARE(s.selected(), QStringLiteral("Ohne Auslöser"));
         QVERIFY(!s.control<QLabel>("Fehlertext")->isVisibleTo(s.form.get()));
         QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
     }
@@ -320,7 +432,7 @@ private Q_SLOTS:
     void singleWeighingByTag()
     {
         Station s;
-        s.scale.weight = QStringLiteral("24480");
+        s.load(QStringLiteral("24480"));
         s.holdTheScale();
         s.read(tagFrame("E2003412"));
         QCOMPARE(s.label("produkt_gewaehlt"), QStringLiteral("Kies"));
@@ -337,16 +449,21 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("Fahrzeug_id")).toInt(), 12);
         QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 15480.0);
         QCOMPARE(r.value(QStringLiteral("RFID")).toString(), QStringLiteral("E2 00 34 12"));
+        // The vehicle's stored tare, and it says so.
+        QCOMPARE(r.value(QStringLiteral("tara_art")).toString(), QStringLiteral("Speichertara"));
         QVERIFY(s.log().contains(QStringLiteral("Einzelwiegung")));
+        // The reset leaves no tare for the next truck.
+        QCOMPARE(s.text("Tara"), QString());
     }
 
     void preferredVehicleWithoutProduct()
     {
         Station s;
+        s.load(QStringLiteral("24480"));
         s.holdTheScale();
         s.form->selection().setProduct(4, QStringLiteral("Sand"), true);
         s.read(tagFrame("E2009ABC"));
-        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Hof Gruber"));
+        QCOMPARE(s.selected(), QStringLiteral("Hof Gruber"));
         QCOMPARE(s.label("produkt_gewaehlt"), QStringLiteral("Sand")); // preferred article 0: kept
         QCOMPARE(s.label("Fahrzeug_gewaehlt"), QStringLiteral("Traktor"));
         QCOMPARE(s.text("Tara"), QStringLiteral("7200"));
@@ -369,7 +486,7 @@ private Q_SLOTS:
                 .execute();
         s.form->todayLists().refreshAll();
         s.form->todayListsView()->reloadAll();
-        s.scale.weight = QStringLiteral("24480");
+        s.load(QStringLiteral("24480"));
         s.holdTheScale();
         s.read(tagFrame("E2005678"));
         QCOMPARE(s.label("DBText1"), QStringLiteral("101")); // its first weighing became the current row
@@ -382,9 +499,9 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegeart='Erstwiegung'")), 2);
 
         // No open first weighing of the company any more: the next arrival is a first weighing.
-        s.scale.weight = QStringLiteral("0"); // the truck left
-        QVERIFY(waitFor([&] { return s.form->tagGuard().held().isEmpty(); }));
-        s.scale.weight = QStringLiteral("11000");
+        s.load(QStringLiteral("0")); // the truck left
+        QVERIFY(s.form->tagGate().emptiedSinceStored());
+        s.load(QStringLiteral("11000"));
         s.read(tagFrame("E2005678"));
         s.waitStored(4);
         const QVariantMap first = s.row(QStringLiteral("wiegenummer=42"));
@@ -393,11 +510,11 @@ private Q_SLOTS:
         QCOMPARE(first.value(QStringLiteral("RFID")).toString(), QStringLiteral("E2 00 56 78"));
     }
 
-    // The reader reports the truck's tag once a second while it stands under the antenna.
+    // The reader reports the truck's tag again and again while it stands under the antenna.
     void repeatedReadsWeighOnce()
     {
         Station s;
-        s.scale.weight = QStringLiteral("24480");
+        s.load(QStringLiteral("24480"));
         for (int i = 0; i < 10; ++i)
             s.read(tagFrame("E2003412"));
         s.waitStored(1);
@@ -405,20 +522,81 @@ private Q_SLOTS:
             s.read(tagFrame("E2003412"));
         QTest::qWait(100);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.reads(), 20); // every read is logged as usual
+        QCOMPARE(s.reads(), 20); // every read is logged as usual, and why it started nothing once
+        QCOMPARE(s.log().count(QStringLiteral("RFID E2 00 34 12 nicht übernommen: eine Wägung läuft.")), 1);
+        QCOMPARE(s.log().count(
+                     QStringLiteral("RFID E2 00 34 12 nicht übernommen: die Brücke war seit der letzten Wägung nicht leer.")),
+                 1);
         QCOMPARE(s.scale.pids(), 1);
-        // The truck leaves, comes back: weighed again.
-        s.scale.weight = QStringLiteral("0");
-        QVERIFY(waitFor([&] { return s.form->tagGuard().held().isEmpty(); }));
-        s.scale.weight = QStringLiteral("23000");
+        // The truck drives off while its tag is still read: an empty bridge weighs nothing.
+        s.load(QStringLiteral("0"));
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        // It comes back: weighed again.
+        s.load(QStringLiteral("23000"));
         s.read(tagFrame("E2003412"));
         s.waitStored(2);
         QCOMPARE(s.scale.pids(), 2);
     }
 
+    // A second truck's tag read while the first truck's weighing waits for the scale changes nothing:
+    // the weighing is stored for the truck it was armed for.
+    void secondTagWhileAWeighingWaits_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("company");
+        QTest::newRow("single weighing") << tagFrame("E2003412") << 7;
+        QTest::newRow("entry and exit") << tagFrame("E2005678") << 8;
+    }
+
+    void secondTagWhileAWeighingWaits()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(int, company);
+        Station s;
+        // Hof Gruber (9) has an open first weighing: an entry-exit truck must not complete it.
+        Query(s.db())
+            .setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id, Fahrzeug_id,"
+                                   " Tara, tara_alibi) values (100, 'Erstwiegung', now(), 9, 3, 13, 7200, 'A-100')"))
+            .execute();
+        s.form->todayLists().refreshAll();
+        s.form->todayListsView()->reloadAll();
+        s.scale.pidMs = 300; // the scale waits for standstill
+        s.load(QStringLiteral("24480"));
+        s.read(first);
+        QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
+        s.read(tagFrame("E2009ABC"));
+        QCOMPARE(s.selected(), company == 7 ? QStringLiteral("Kieswerk Nord") : QStringLiteral("Recycling Süd"));
+        QVERIFY(s.log().contains(QStringLiteral("RFID E2 00 9A BC nicht übernommen: eine Wägung läuft.")));
+        s.waitStored(2);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where Firma_id=9 and wiegeart='Erstwiegung'")), 1);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("Firma_id")).toInt(), company);
+        QCOMPARE(r.value(QStringLiteral("RFID")).toString(), QString::fromLatin1(company == 7 ? "E2 00 34 12" : "E2 00 56 78"));
+        QCOMPARE(s.scale.pids(), 1);
+    }
+
+    // Two tags in range, read by turns every 100 ms for 10 s, with one truck on the bridge: one weighing.
+    void twoTagsInRangeWeighOnce()
+    {
+        Station s;
+        s.load(QStringLiteral("24480"));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; clock.elapsed() < 10000; ++i) {
+            s.reader.send(tagFrame(i % 2 ? "E2009ABC" : "E2003412"));
+            QTest::qWait(100);
+        }
+        QVERIFY(waitFor([&] { return s.settled(); }));
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.scale.pids(), 1);
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Firma_id")).toInt(), 7);
+    }
+
     void abandonedWeighingMayBeArmedAgain()
     {
         Station s;
+        s.load(QStringLiteral("24480"));
         s.scale.pidMs = -1; // the scale never delivers
         ReadCycle::triggerTimeoutMs = 300;
         s.read(tagFrame("E2003412"));
@@ -426,6 +604,8 @@ private Q_SLOTS:
         s.read(tagFrame("E2003412"));
         QCOMPARE(s.scale.pids(), 1);
         QVERIFY(waitFor([&] { return s.label("Fehlertext") == PendingWeighing::GivenUpReason; }));
+        // The link was opened anew for the given-up "PID"; then the next read starts it again.
+        QVERIFY(waitFor([&] { return !s.form->devices().cycle().triggerBlocked(); }));
         s.scale.pidMs = 0;
         s.read(tagFrame("E2003412"));
         s.waitStored(1);
@@ -465,6 +645,7 @@ private Q_SLOTS:
     void readerButtonsAndReconnect()
     {
         Station s;
+        s.load(QStringLiteral("24480"));
         s.read(tagFrame("E2003412"));
         s.waitStored(1);
         s.control<QPushButton>("Button14")->click();
@@ -480,6 +661,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Verbindung zum Reader wieder aufgebaut")); }));
         QCOMPARE(s.log().count(QStringLiteral("Verbindung zum Reader verloren!")), 1);
         QCOMPARE(s.prompt.errors, QStringList());
+        s.load(QStringLiteral("0"));
+        s.load(QStringLiteral("24480"));
         s.read(tagFrame("E2000001"));
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));
     }

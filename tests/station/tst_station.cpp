@@ -481,7 +481,7 @@ private Q_SLOTS:
                         .arg(height2)});
         TForm1 f(st.path());
         QList<QRect> asked;
-        PhotoCapture::setGrabber([&](const QRect& r) {
+        PhotoCapture::setRenderer([&](const QRect& r) {
             asked << r;
             QImage img(r.size(), QImage::Format_RGB32);
             img.fill(Qt::darkCyan);
@@ -489,11 +489,11 @@ private Q_SLOTS:
         });
         f.move(200, 100);
         f.webcambilder_speichern(QStringLiteral("77"), kind, QStringLiteral("980"));
-        PhotoCapture::setGrabber(nullptr);
+        PhotoCapture::setRenderer(nullptr);
         const QDir photos(f.photoDir());
         QCOMPARE(photos.entryList(QDir::Files), files);
-        const QPoint origin = f.frameGeometry().topLeft();
-        QCOMPARE(asked.first(), QRect(origin + QPoint(10, 20), QSize(64, 48)));
+        // The region of the webcam page, relative to the window wherever it stands.
+        QCOMPARE(asked.first(), QRect(QPoint(10, 20), QSize(64, 48)));
         const QImage saved(photos.filePath(files.first()));
         QCOMPARE(saved.size(), QSize(64, 48));
         QVERIFY(child<QWidget>(&f, "Panel5")->isHidden());
@@ -516,13 +516,13 @@ private Q_SLOTS:
         }
         {
             TForm1 f(st.path());
-            PhotoCapture::setGrabber([](const QRect& r) {
+            PhotoCapture::setRenderer([](const QRect& r) {
                 QImage img(r.size(), QImage::Format_RGB32);
                 img.fill(Qt::darkCyan);
                 return img;
             });
             f.webcambilder_speichern(QStringLiteral("77"), QStringLiteral("Einzelwiegung"), QStringLiteral("980"));
-            PhotoCapture::setGrabber(nullptr);
+            PhotoCapture::setRenderer(nullptr);
         }
         TForm1 g(other.path());
         const QStringList shown = g.todayLists().photoFiles(TodayLists::EinzelwiegungHeute, g.photoDir());
@@ -544,7 +544,7 @@ private Q_SLOTS:
         TempStation st;
         TForm1 f(st.path());
         QVERIFY(!f.configuration().video);
-        // "Bild_aufnehmen" takes its test photos from the real screen, video or not, under a name that
+        // "Bild_aufnehmen" takes its test photos from the webcam page, video or not, under a name that
         // no weighing has: a weighing's photo 1234_1.bmp stays as it was.
         QDir().mkpath(f.photoDir());
         QFile evidence(QDir(f.photoDir()).filePath(QStringLiteral("1234_1.bmp")));

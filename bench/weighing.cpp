@@ -8,6 +8,7 @@
 #include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
 #include "TForm1.h"
+#include "WeighingRecorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,16 +39,24 @@ std::vector<Figures> measureStation(const QString& folder)
     {
         TForm1 form(folder);
         PendingWeighing& weighing = form.pendingWeighing();
-        const ReplyParser::TriggeredReply reply =
-            ReplyParser::parseTriggered(QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-000017 \r\n"));
+        int alibi = 17;
         for (const char* kind : {"Erstwiegung", "Einzelwiegung", "Zweitwiegung"}) {
             std::vector<double> ms;
             for (int i = 0; i < 100; ++i) {
                 form.selection().setCompany(7, QStringLiteral("Kieswerk"), {}, {}, {}, true);
                 form.selection().setProduct(3, QStringLiteral("Kies"), true);
                 form.selection().setVehicle(12, QStringLiteral("LKW"), true);
-                // Armed and its "PID" out, as the read cycle leaves it; then the reply arrives.
-                weighing.arm(QString::fromLatin1(kind));
+                // Armed with the selection and its "PID" out, as the read cycle leaves it; then the reply
+                // arrives, with an alibi number of its own.
+                ArmedWeighing armed;
+                armed.kind = QString::fromLatin1(kind);
+                armed.inputs = WeighingRecorder::fromSelection(form.selection());
+                armed.inputs.tare = QStringLiteral("9000");
+                armed.first =
+                    WeighingRecorder::openFirst(form.todayLists().query(TodayLists::Erstwiegungen));
+                const ReplyParser::TriggeredReply reply = ReplyParser::parseTriggered(
+                    QStringLiteral("PIDST,1,     24480Kg,         830Kg,00000-%1 \r\n").arg(++alibi, 6, 10, QLatin1Char('0')));
+                weighing.arm(armed);
                 weighing.triggerSent();
                 QElapsedTimer t;
                 t.start();

@@ -232,7 +232,11 @@ void TForm1::quickEntry(int index)
     m_schnelleingabeModel->reload();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The windows go while the database, the lists and the selection they show are still there.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TForm1::buildWindow()
 {

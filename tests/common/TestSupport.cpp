@@ -124,6 +124,8 @@ FakeTcpDevice::FakeTcpDevice(quint16 port)
             if (m_client)
                 m_client->deleteLater();
             m_client = s;
+            if (connected)
+                connected();
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
                 const QByteArray data = s->readAll();
                 m_received += data;
@@ -146,6 +148,14 @@ FakeTcpDevice::FakeTcpDevice(quint16 port)
 FakeScale::FakeScale()
 {
     m_clock.start();
+    // A new connection is a new conversation: what was asked on the old one is never answered, and
+    // the scale is free at once.
+    m_device.connected = [this] {
+        m_dropped += m_scheduled + m_held;
+        m_scheduled = 0;
+        m_held = 0;
+        m_busyUntil = m_clock.elapsed();
+    };
     m_device.answer = [this](const QByteArray& line) {
         receive(line);
         return QByteArray();
@@ -196,13 +206,12 @@ void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
 {
     // One request after the other: this one starts when the one before is done.
     m_busyUntil = qMax(m_busyUntil, m_clock.elapsed()) + ms;
-    // A new connection is a new conversation: what was asked on the old one is never answered.
     const int connection = m_device.connectionCount();
+    ++m_scheduled;
     QTimer::singleShot(int(m_busyUntil - m_clock.elapsed()), this, [this, pid, fault, connection] {
-        if (connection != m_device.connectionCount()) {
-            ++m_dropped;
-            return;
-        }
+        if (connection != m_device.connectionCount())
+            return; // counted as dropped when the new connection came
+        --m_scheduled;
         ++m_answered;
         if (pid) {
             ++m_pidReplies;

@@ -28,8 +28,12 @@ public:
     bool confirm(const QString& text) override
     {
         questions << text;
+        // What may happen while a real dialog waits for its answer.
+        if (onConfirm)
+            onConfirm();
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    std::function<void()> onConfirm;
 
     QStringList messages;
     QStringList errors;
@@ -93,6 +97,8 @@ public:
     void close() { m_server.close(); }
     // Called with each complete line received (line feed included); returns the answer to send.
     std::function<QByteArray(const QByteArray&)> answer;
+    // Called when a client connects (a new connection replaces the old one).
+    std::function<void()> connected;
 
 private:
     QTcpServer m_server;
@@ -112,6 +118,7 @@ public:
     FakeScale();
     quint16 port() const { return m_device.port(); }
     QList<QByteArray> lines() const { return m_device.lines(); }
+    int connectionCount() const { return m_device.connectionCount(); }
     // Sends a line of its own accord.
     void send(const QByteArray& data) { m_device.send(data); }
 
@@ -162,6 +169,7 @@ private:
     qint64 m_busyUntil = 0;
     qint64 m_alibi = 0;
     int m_requests = 0, m_answered = 0, m_dropped = 0, m_pids = 0, m_pidReplies = 0, m_most = 0, m_held = 0;
+    int m_scheduled = 0; // replies on their way for the present connection
 };
 
 // A serial device on a pseudo-terminal: the code under test opens slaveName(); the test reads and

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "GermanText.h"
 #include "Configuration.h"
 #include "Database.h"
 #include "DatabaseError.h"
@@ -14,12 +15,23 @@
 #include "TodayListsView.h"
 #include "WeighingCommands.h"
 #include "WeighingRecorder.h"
+#include "EvaluationFilter.h"
+#include "EvaluationResult.h"
+#include "EvaluationStatement.h"
+#include "JournalCheck.h"
+#include "ReadingChecks.h"
+#include "WeighingDesk.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QTableView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,13 +168,25 @@ struct Station
         q.open();
         return q.field(0, 0).asInt();
     }
-    QStringList listEntries(int page)
+    QTableView* list(int page) { return form->todayListsView()->list(TodayLists::List(page)); }
+    // The company of each entry of a list of today's weighings.
+    QStringList listEntries(int page) { return listColumn(page, 2); }
+    QStringList listColumn(int page, int column)
     {
-        const char* names[] = {"DBLookupListBox1", "DBLookupListBox2", "DBLookupListBox3"};
-        auto* list = control<QListView>(names[page]);
         QStringList out;
-        for (int r = 0; r < list->model()->rowCount(); ++r)
-            out << list->model()->index(r, 0).data().toString();
+        for (int r = 0; r < list(page)->model()->rowCount(); ++r)
+            out << list(page)->model()->index(r, column).data().toString();
+        return out;
+    }
+    // The journal's entries of refused weighings, their texts.
+    QStringList refusals()
+    {
+        Query q(db());
+        q.setSql(QStringLiteral("select zeile from wiegeprotokoll where aktion='Abgewiesen' and wiegung_id=0 order by id"));
+        q.open();
+        QStringList out;
+        for (int r = 0; r < q.rowCount(); ++r)
+            out << q.field(r, 0).asText();
         return out;
     }
 };
@@ -296,18 +320,22 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("netto_alibi")).toString(), QStringLiteral("Berechnet"));
         QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), QStringLiteral("E"));
         QCOMPARE(r.value(QStringLiteral("RFID")).toString(), QString());
+        QCOMPARE(r.value(QStringLiteral("tara_art")).toString(), QStringLiteral("Handtara"));
+        QVERIFY(r.value(QStringLiteral("simulation")).isNull());
         QVERIFY(r.value(QStringLiteral("schnellfirma")).isNull());
         QVERIFY(r.value(QStringLiteral("datum_zweitwiegung")).isNull());
         QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")});
         QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
         QCOMPARE(s.text("DBEdit4"), QStringLiteral("42")); // the configuration page follows the counter
-        // Listed, selection reset (the tare stays), the cycle goes on with "READ".
+        // Listed with number and net, selection and tare reset, the cycle goes on with "READ".
         QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
+        QCOMPARE(s.listColumn(1, 0), QStringList{QStringLiteral("42")});
+        QCOMPARE(s.listColumn(1, 3), QStringList{QStringLiteral("730 kg")});
         QCOMPARE(s.label("DBText4"), QStringLiteral("42"));
         QCOMPARE(s.label("firma_gewaehlt"), QString());
         QCOMPARE(s.text("wiegeart"), QString());
         QCOMPARE(s.text("Alibitext"), QString());
-        QCOMPARE(s.text("Tara"), QStringLiteral("250"));
+        QCOMPARE(s.text("Tara"), QString());
         QVERIFY(s.log().endsWith(QStringLiteral("Einzelwiegung")));
         const int requests = s.scale.requests();
         QVERIFY(waitFor([&] { return s.scale.requests() > requests + 3; }));
@@ -340,7 +368,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
         QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
 
-        // While the scale weighs, no other weighing can be armed, and the selection may change.
+        // While the scale weighs, no other weighing can be armed, and whatever is chosen meanwhile
+        // does not change what this one is stored with.
         s.choose(8);
         s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
         s.click("Image11");
@@ -349,7 +378,6 @@ private Q_SLOTS:
         s.click("Image6");
         QCOMPARE(s.fehlertext(), PendingWeighing::BusyReason);
         QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
-        s.choose(7);
 
         if (stored) {
             QVERIFY(waitFor([&] { return s.count() == 1; }, 3000));
@@ -358,23 +386,21 @@ private Q_SLOTS:
             QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 310.0);
             QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), QStringLiteral("00000-000001"));
         } else {
-            // Given up after the time-out: the operator is told, the selection stays for the retry.
+            // Given up after the time-out: the operator is told, the selection stays for the retry, and
+            // the link to the scale is opened anew, so that the scale forgets the "PID".
             QVERIFY(waitFor([&] { return s.fehlertext() == PendingWeighing::GivenUpReason; }, 4000));
             QVERIFY(s.fehlertextShown());
             QCOMPARE(s.text("wiegeart"), QString());
-            QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+            QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Recycling Süd"));
             QVERIFY(s.log().contains(QStringLiteral("Waage hat auf PID nicht geantwortet")));
-            // The late reply, if it comes, is logged with its weight and alibi and stored nowhere.
-            if (pidMs > 0) {
-                QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1; }, 3000));
-                QVERIFY(waitFor([&] {
-                    return s.log().contains(
-                        QStringLiteral("ohne wartende Wiegung nicht gespeichert: 310 kg, Alibinr. 00000-000001"));
-                }));
-            }
+            QVERIFY(s.log().contains(QStringLiteral("Die Verbindung zur Waage wird neu aufgebaut")));
+            QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Verbindung zur Waage neu aufgebaut")); }));
+            // A reply after all is never stored: it went with the old connection.
+            if (pidMs > 0)
+                QTest::qWait(pidMs - ReadCycle::triggerTimeoutMs + 200);
             QCOMPARE(s.count(), 0);
-            QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
-            // The retry with the same selection stores this truck with the new reading.
+            // The retry stores this truck with the new reading.
+            s.choose(7);
             s.scale.pidMs = 300;
             s.scale.weight = QStringLiteral("320");
             const int replies = s.scale.pidReplies();
@@ -395,15 +421,59 @@ private Q_SLOTS:
         const QVariantMap next = s.row(QStringLiteral("Firma_id=8"));
         QCOMPARE(next.value(QStringLiteral("Tara")).toDouble(), 940.0);
         QCOMPARE(next.value(QStringLiteral("tara_alibi")).toString(), s.scale.lastAlibi());
-        // One "PID" per weighing asked for, and never more than one request waits at the scale once
-        // the sequence is over.
+        // One "PID" per weighing asked for, and never more than one request waits at the scale.
         QCOMPARE(s.scale.pids(), stored ? 2 : 3);
-        QVERIFY(waitFor([&] { return s.scale.waiting() <= 1; }));
-        if (stored)
-            QCOMPARE(s.scale.mostWaiting(), 1);
-        if (pidMs > 0) // the reply that came too late is stored nowhere
-            QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where tara_alibi='00000-000001'")),
-                     stored ? 1 : 0);
+        QCOMPARE(s.scale.mostWaiting(), 1);
+    }
+
+    // The scale answers the given-up "PID" of truck A after 31 s, when truck B's weighing is armed:
+    // nothing is stored for the wrong truck, and the message window says why B waited.
+    void lateReplyOfAGivenUpPidNeverReachesTheNextTruck()
+    {
+        ShortTimeouts timeouts;
+        Station s;
+        s.scale.pidMs = 3100;
+        s.scale.weight = QStringLiteral("11111");
+        s.choose(7);
+        s.click("Image5");
+        QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
+        QVERIFY(waitFor([&] { return s.fehlertext() == PendingWeighing::GivenUpReason; }, 4000));
+        // Truck B, armed at once: its "PID" waits until the link is new.
+        s.scale.pidMs = 0;
+        s.scale.weight = QStringLiteral("22222");
+        s.choose(8);
+        s.click("Image5");
+        QVERIFY(waitFor([&] { return s.count() == 1 && s.settled(); }, 3000));
+        QTest::qWait(300); // past A's 31 s
+        QCOMPARE(s.count(), 1);
+        const QVariantMap b = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(b.value(QStringLiteral("Firma_id")).toInt(), 8);
+        QCOMPARE(b.value(QStringLiteral("Tara")).toDouble(), 22222.0);
+        QCOMPARE(b.value(QStringLiteral("tara_alibi")).toString(), s.scale.lastAlibi());
+        QCOMPARE(s.scale.connectionCount(), 2);
+        QVERIFY(s.log().contains(QStringLiteral("damit eine späte Antwort keiner anderen Wägung zugeordnet wird")));
+        QVERIFY(!s.log().contains(QStringLiteral("11111")));
+    }
+
+    // A scale that answers with an alibi number already stored: the reading is refused as a duplicate.
+    void storedAlibiNumberIsRefused()
+    {
+        Station s;
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("11000"));
+        // The same reply once more, unasked: logged, stored nowhere.
+        s.scale.send(FakeScale::triggeredReply(QStringLiteral("11000"), s.scale.lastAlibi()));
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("nicht gespeichert: 11000 kg")); }));
+        // The next truck's "PID" answered with the same alibi number.
+        s.scale.repeatAlibi = true;
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("12000"));
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.fehlertext(), QStringLiteral(" Alibinummer bereits gespeichert! "));
+        QVERIFY(s.log().contains(QStringLiteral("Doppel")));
+        QCOMPARE(s.refusals().size(), 1);
+        QVERIFY(s.refusals()[0].contains(QStringLiteral("alibi=t00000-000001")));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Recycling Süd")); // kept for the retry
     }
 
     void unsolicitedReplyStoresNothing()
@@ -440,7 +510,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bruttoAlibi");
         QTest::addColumn<QString>("taraAlibi");
         QTest::addColumn<QString>("direction");
-        QTest::newRow("1000 less 598,2") << "" << "1000" << "598.2" << 1000.0 << 598.2 << 401.8 << "401,8"
+        QTest::newRow("1000 less 598,2") << "" << "1000" << "598,2" << 1000.0 << 598.2 << 401.8 << "401,8"
                                          << "00000-000001"
                                          << "Hand"
                                          << "E";
@@ -477,7 +547,7 @@ private Q_SLOTS:
         QFETCH(QString, bruttoAlibi);
         QFETCH(QString, taraAlibi);
         QFETCH(QString, direction);
-        Station s;
+        Station s(QStringLiteral("hoechstlast=150000")); // a scale for 100 t and more
         const QDateTime in(QDate(2026, 12, 11), QTime(7, 5, 0));
         const QDateTime out(QDate(2026, 12, 11), QTime(7, 48, 30));
         Clock::set(in);
@@ -516,14 +586,65 @@ private Q_SLOTS:
             QVERIFY2(!t.contains(QLatin1String("e+")) && !t.contains(QLatin1String("9999")), qPrintable(t));
     }
 
+    // Typed weights are read the German way; what could be read two ways, or is no number, is refused
+    // with a message that names the field, and nothing is armed or stored.
+    void typedTare_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("tare"); // -1: refused
+        QTest::addColumn<QString>("message");
+        const QString ambiguous = QStringLiteral("ist nicht eindeutig");
+        QTest::newRow("12.500") << "12.500" << 12500.0 << "";
+        QTest::newRow("12500") << "12500" << 12500.0 << "";
+        QTest::newRow("12,5") << "12,5" << 12.5 << "";
+        QTest::newRow("12.500,5") << "12.500,5" << 12500.5 << "";
+        QTest::newRow("-0") << "-0" << 0.0 << "";
+        QTest::newRow("1.2.3") << "1.2.3" << -1.0 << ambiguous;
+        QTest::newRow("12.5") << "12.5" << -1.0 << ambiguous;
+        QTest::newRow("1e5") << "1e5" << -1.0 << "ist keine Zahl";
+        QTest::newRow("-100") << "-100" << -1.0 << "nicht negativ";
+        QTest::newRow("empty") << "" << -1.0 << "Es muss eine Tara bei einer Einzelwiegung eingegeben werden!";
+    }
+
+    void typedTare()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, tare);
+        QFETCH(QString, message);
+        const GermanText::Typed t = GermanText::parseTyped(typed);
+        if (tare >= 0)
+            QCOMPARE(t.value.value_or(-1), tare);
+        Station s;
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(typed);
+        s.scale.weight = QStringLiteral("24480");
+        if (tare < 0) {
+            s.click("Image11");
+            QCOMPARE(s.prompt.messages.size(), 1);
+            QVERIFY2(s.prompt.messages[0].contains(message), qPrintable(s.prompt.messages[0]));
+            if (!typed.isEmpty())
+                QVERIFY(s.prompt.messages[0].startsWith(QStringLiteral("Tara: ")));
+            QCOMPARE(s.text("wiegeart"), QString());
+            QTest::qWait(50);
+            QCOMPARE(s.scale.pids(), 0);
+            QCOMPARE(s.count(), 0);
+            return;
+        }
+        s.weigh("Image11", QStringLiteral("24480"));
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), tare);
+        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), GermanText::significant(24480 - tare));
+        QCOMPARE(s.prompt.messages, QStringList());
+    }
+
     void numberTextsAndTare()
     {
         Station s;
         s.choose();
         auto* tara = s.control<QLineEdit>("Tara");
         tara->clear();
-        QTest::keyClicks(tara, QStringLiteral("12a.5"));
-        QCOMPARE(tara->text(), QStringLiteral("12.5"));
+        QTest::keyClicks(tara, QStringLiteral("12a,5"));
+        QCOMPARE(tara->text(), QStringLiteral("12,5"));
         s.weigh("Image11", QStringLiteral("743.0"));
         QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
         QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 743.0);
@@ -531,28 +652,222 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 730.5);
 
         s.choose();
-        tara->setText(QStringLiteral("0,5")); // pasted with a comma
+        tara->setText(QStringLiteral("0,5"));
         s.control("einzelwiegungsart")->findChildren<QRadioButton*>()[1]->setChecked(true); // "Aus"
-        s.weigh("Image11", QStringLiteral("123.5"));
+        s.weigh("Image11", QStringLiteral("223.5"));
         r = s.row(QStringLiteral("wiegenummer=43"));
-        QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 123.5);
-        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 123.0);
+        QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 223.5);
+        QCOMPARE(r.value(QStringLiteral("netto")).toDouble(), 223.0);
         QCOMPARE(r.value(QStringLiteral("ein_oder_aus")).toString(), QStringLiteral("A"));
+    }
 
-        // A tare that is no number: a clear message, nothing stored, the weighing disarmed so that no
-        // later reply can store it, the selection kept for the retry.
+    // A tare typed by the operator and the vehicle's stored tare are stored and shown as what they
+    // are; the reset after a weighing leaves no tare for the next truck.
+    void tareKindsAndTheReset()
+    {
+        Station s;
         s.choose();
-        tara->setText(QStringLiteral("1.2.3"));
-        s.weigh("Image11", QStringLiteral("500"));
-        QCOMPARE(s.prompt.messages.size(), 1);
-        QVERIFY(s.prompt.messages[0].contains(QStringLiteral("1.2.3")));
-        QCOMPARE(s.count(), 2);
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 43);
-        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        s.form->selection().applyPreferences(s.db(), 0, 12, true); // the vehicle brings its tare
+        QCOMPARE(s.text("Tara"), QStringLiteral("9000"));
+        s.weigh("Image11", QStringLiteral("24480"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("tara_art")).toString(),
+                 QStringLiteral("Speichertara"));
+        QCOMPARE(s.text("Tara"), QString());
+        // The next truck, chosen by hand: no tare of the one before.
+        s.choose();
+        s.click("Image11");
+        QCOMPARE(s.prompt.messages,
+                 QStringList{QStringLiteral("Es muss eine Tara bei einer Einzelwiegung eingegeben werden!")});
         QCOMPARE(s.text("wiegeart"), QString());
-        QCOMPARE(s.text("Alibitext"), QString());
-        s.scale.send(FakeScale::triggeredReply(QStringLiteral("500"), QStringLiteral("00000-000077")));
-        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("00000-000077")); }));
+        // A stored tare changed by hand is a hand tare.
+        s.form->selection().applyPreferences(s.db(), 0, 12, true);
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("9.100"));
+        s.weigh("Image11", QStringLiteral("24480"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=43")).value(QStringLiteral("tara_art")).toString(),
+                 QStringLiteral("Handtara"));
+        // As the ticket shows them.
+        auto tareText = [&](const char* number) {
+            const TicketPage page = TicketRenderer::build(s.db(), QString::fromLatin1(number), s.form->photoDir());
+            for (const TicketPage::Text& t : page.texts) {
+                if (t.text.contains(QLatin1String("tara)")))
+                    return t.text;
+            }
+            return QString();
+        };
+        QCOMPARE(tareText("42"), QStringLiteral("9000 (Speichertara)"));
+        QCOMPARE(tareText("43"), QStringLiteral("9100 (Handtara)"));
+    }
+
+    // What a legal-for-trade station stores: a stable reading between Min and Max + 9 e, and from a
+    // tag only after the bridge was emptied since the last stored weighing.
+    void readingChecks_data()
+    {
+        QTest::addColumn<QString>("config"); // e, Min, Max
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<bool>("byTag");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<QString>("reason"); // empty: stored
+        const QString e10 = QStringLiteral("eichwert=10, hoechstlast=60000");
+        QTest::newRow("stable") << e10 << "ST" << "24480" << false << true << "";
+        QTest::newRow("moving") << e10 << "US" << "24480" << false << true << " Waage nicht im Stillstand! ";
+        QTest::newRow("no status") << e10 << "" << "24480" << false << true << " Waage nicht im Stillstand! ";
+        QTest::newRow("below Min") << e10 << "ST" << "199" << false << true
+                                   << " Gewicht unter der Mindestlast von 200 kg! ";
+        QTest::newRow("at Min") << e10 << "ST" << "200" << false << true << "";
+        QTest::newRow("at Max + 9 e") << e10 << "ST" << "60090" << false << true << "";
+        QTest::newRow("above Max + 9 e") << e10 << "ST" << "60090.5" << false << true
+                                         << " Gewicht über der Höchstlast von 60.000 kg + 9 e! ";
+        QTest::newRow("Min of its own") << e10 + QStringLiteral(", mindestlast=1000") << "ST" << "999" << false << true
+                                        << " Gewicht unter der Mindestlast von 1.000 kg! ";
+        QTest::newRow("e = 20: Min 400") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST" << "399" << false
+                                         << true << " Gewicht unter der Mindestlast von 400 kg! ";
+        QTest::newRow("e = 20: Max + 180") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST" << "60180"
+                                           << false << true << "";
+        QTest::newRow("not a number") << e10 << "ST" << "12a" << false << true << " Gewicht der Waage nicht lesbar! ";
+        QTest::newRow("tag, bridge emptied") << e10 << "ST" << "24480" << true << true << "";
+        QTest::newRow("tag, bridge not emptied") << e10 << "ST" << "24480" << true << false
+                                                 << " Brücke seit der letzten Wägung nicht leer! ";
+        QTest::newRow("operator, bridge not emptied") << e10 << "ST" << "24480" << false << false << "";
+    }
+
+    void readingChecks()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, status);
+        QFETCH(QString, weight);
+        QFETCH(bool, byTag);
+        QFETCH(bool, emptied);
+        QFETCH(QString, reason);
+        TempStation st;
+        st.prepare({QStringLiteral("update konfiguration set ") + config});
+        Database db;
+        db.open(st.databasePath(), false);
+        const Configuration c = Configuration::load(db);
+        ReplyParser::TriggeredReply reply;
+        reply.status = status;
+        reply.weight = QString(weight).replace(QLatin1Char('.'), QLatin1Char(','));
+        reply.alibi = QStringLiteral("00000-000009");
+        const auto refusal = ReadingChecks::check(reply, c, {byTag, emptied});
+        QCOMPARE(refusal ? refusal->reason : QString(), reason);
+    }
+
+    // A refused reading at the station: the reason in the error panel, the reading and the reason in
+    // the message window, an entry of its own in the journal, nothing stored, nothing on the driver's
+    // display, and the selection kept for the retry.
+    void refusedReadings_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("moving") << "US" << "24480" << " Waage nicht im Stillstand! ";
+        QTest::newRow("below Min") << "ST" << "150" << " Gewicht unter der Mindestlast von 200 kg! ";
+        QTest::newRow("above Max + 9 e") << "ST" << "61234" << " Gewicht über der Höchstlast von 60.000 kg + 9 e! ";
+    }
+
+    void refusedReadings()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, weight);
+        QFETCH(QString, reason);
+        FakeTcpDevice display;
+        Station s(QStringLiteral("zusatzanzeige=1, ip_zusatzanzeige='127.0.0.1', port_zusatzanzeige=%1")
+                      .arg(display.port()));
+        QVERIFY(waitFor([&] { return display.hasClient(); }));
+        s.scale.weight = QStringLiteral("5000"); // the live weight; the triggered reading differs
+        s.scale.pidStatus = status;
+        s.scale.pidWeight = weight;
+        s.choose();
+        s.weigh("Image5", QStringLiteral("5000"));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(s.fehlertext(), reason);
+        QVERIFY(s.fehlertextShown());
+        QVERIFY2(s.log().contains(QStringLiteral("Wägung abgewiesen (Erstwiegung)")) &&
+                     s.log().contains(QStringLiteral("Gelesen: %1 kg, Status %2").arg(weight, status)),
+                 qPrintable(s.log()));
+        const QStringList refusals = s.refusals();
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY(refusals[0].contains(QStringLiteral("art=tErstwiegung")));
+        QVERIFY(refusals[0].contains(QStringLiteral("grund=t") + reason.trimmed()));
+        QVERIFY(refusals[0].contains(QStringLiteral("gewicht=t") + weight));
+        QVERIFY(refusals[0].contains(QStringLiteral("firma_id=i7")));
+        QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
+        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QTest::qWait(100);
+        QVERIFY(!display.received().contains(FakeScale::liveReply(weight)));
+        QVERIFY(display.received().contains(FakeScale::liveReply(QStringLiteral("5000"))));
+        // The journal check names no finding for it.
+        const JournalCheck::Report report = JournalCheck::run(s.db());
+        QVERIFY2(report.clean(), qPrintable(report.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(report.refusals, 1);
+        // The retry with a good reading: stored, and shown to the driver once stored.
+        s.scale.pidStatus = QStringLiteral("ST");
+        s.scale.pidWeight = QStringLiteral("24480");
+        s.weigh("Image5", QStringLiteral("5000"));
+        QCOMPARE(s.count(), 1);
+        QVERIFY(!s.fehlertextShown());
+        QVERIFY(waitFor([&] { return display.received().contains(FakeScale::liveReply(QStringLiteral("24480"))); }));
+    }
+
+    // "Simulation Alibi" and a pasted reply are a Superuser's test tools with user control on, and
+    // what they store says everywhere that no scale weighed it.
+    void simulatedWeighingsAreMarked()
+    {
+        Station s;
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        auto* simulate = s.control<QPushButton>("Button13");
+        QVERIFY(!simulate->isEnabled());
+        s.form->Button13Click(); // reached another way all the same
+        QCOMPARE(s.fehlertext(), WeighingDesk::TestToolsReason);
+        s.control<QPlainTextEdit>("waage_antwort_ausloeser")
+            ->setPlainText(QString::fromLatin1(FakeScale::triggeredReply(QStringLiteral("777"), QStringLiteral("X-1"))));
+        QCOMPARE(s.count(), 0);
+
+        // User control on, the Superuser logs in.
+        s.control<QCheckBox>("DBCheckBox10")->setChecked(true);
+        s.control<QPushButton>("Button10")->click();
+        s.control<QLineEdit>("benutzername")->setText(QStringLiteral("admin"));
+        s.control<QLineEdit>("kennwort")->setText(QStringLiteral("admin"));
+        s.control<QPushButton>("Button11")->click();
+        QVERIFY(simulate->isEnabled());
+        s.choose();
+        s.control<QLineEdit>("Tara")->setText(QStringLiteral("0"));
+        s.scale.weight = QStringLiteral("980");
+        QVERIFY(waitFor([&] { return s.form->devices().cycle().weight() == QLatin1String("980"); }));
+        simulate->click();
+        QCOMPARE(s.count(), 1);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("simulation")).toInt(), 1);
+        QCOMPARE(r.value(QStringLiteral("brutto_alibi")).toString(), QStringLiteral("DEMO0-DEMO02"));
+        QVERIFY(s.log().contains(QStringLiteral("Simulierte Wägung gespeichert: Wiegenummer 42")));
+        // In the list, in the evaluation, on the ticket, and in the journal check.
+        QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord – SIMULATION")});
+        EvaluationResult result(s.db());
+        EvaluationFilter filter;
+        result.run(EvaluationStatement(filter));
+        QCOMPARE(result.data(result.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("42 SIMULATION"));
+        const TicketPage page = TicketRenderer::build(s.db(), QStringLiteral("42"), s.form->photoDir());
+        QStringList texts;
+        for (const TicketPage::Text& t : page.texts)
+            texts << t.text;
+        QVERIFY(texts.contains(QStringLiteral("SIMULATION – kein Messwert der Waage")));
+        const JournalCheck::Report report = JournalCheck::run(s.db());
+        QVERIFY(report.clean());
+        QCOMPARE(report.simulated, QList<qint64>{42});
+        QVERIFY(report.lines().join(QLatin1Char(' ')).contains(QStringLiteral("Simulierte Wägungen")));
+
+        // A reply pasted while a "PID" is out answers it, marked as simulated; the scale's own reply
+        // after it is stray.
+        s.choose();
+        s.scale.pidMs = 500;
+        s.click("Image5");
+        QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
+        s.control<QPlainTextEdit>("waage_antwort_ausloeser")
+            ->setPlainText(QString::fromLatin1(FakeScale::triggeredReply(QStringLiteral("1500"), QStringLiteral("X-2"))));
+        QVERIFY(waitFor([&] { return s.count() == 2; }));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=43")).value(QStringLiteral("simulation")).toInt(), 1);
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("ohne wartende Wiegung nicht gespeichert")); }));
         QCOMPARE(s.count(), 2);
     }
 
@@ -848,36 +1163,49 @@ private Q_SLOTS:
     void listActions()
     {
         Station s;
+        Clock::set(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
         Query q(s.db());
         for (int n : {1233, 1234})
-            q.setSql(
-                 QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id, Fahrzeug_id)"
-                                " values (?, 'Einzelwiegung', now(), 7, 3, 12)"),
-                 {n})
+            q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Material_id,"
+                                    " Fahrzeug_id, netto) values (?, 'Einzelwiegung', ?, 7, 3, 12, ?)"),
+                     {n, QDateTime(QDate(2026, 12, 11), QTime(9, n - 1200)), n * 10})
                 .execute();
-        q
-            .setSql(QStringLiteral(
-                "insert into wiegung (wiegenummer, wiegeart, datum, Firma_id) values (99, 'Erstwiegung', now(), 7)"))
+        q.setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Tara) values"
+                                " (99, 'Erstwiegung', '2026-12-11 08:15:00', 7, 14000)"))
             .execute();
         s.form->todayLists().refreshAll();
         s.form->todayListsView()->reloadAll();
-        auto* list = s.control<QListView>("DBLookupListBox2");
+        QTableView* list = s.list(1);
         QCOMPARE(s.label("DBText4"), QStringLiteral("1234")); // newest first
         QCOMPARE(s.label("DBText5"), QStringLiteral("Kies"));
         QCOMPARE(s.label("DBText6"), QStringLiteral("LKW 12"));
+        // Two weighings of one company, told apart by number, time and net.
+        QCOMPARE(s.listColumn(1, 0), (QStringList{QStringLiteral("1234"), QStringLiteral("1233")}));
+        QCOMPARE(s.listColumn(1, 1), (QStringList{QStringLiteral("11.12. 09:34"), QStringLiteral("11.12. 09:33")}));
+        QCOMPARE(s.listColumn(1, 3), (QStringList{QStringLiteral("12.340 kg"), QStringLiteral("12.330 kg")}));
+        QCOMPARE(s.listColumn(0, 3), QStringList{QStringLiteral("14.000 kg")});
 
-        // A right click on the other entry leaves the selection; the menu acts on the selected one.
-        const QRect second = list->visualRect(list->model()->index(1, 0));
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second.center());
+        // A right click on the other entry selects it; the menu acts on that one.
+        s.form->show();
+        s.form->todayListsView()->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
         QCOMPARE(s.label("DBText4"), QStringLiteral("1234"));
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        // The menu event as the platform sends it for a right click, without the press that some
+        // styles take to select: the menu selects its row itself.
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, second.center(),
+                                     list->viewport()->mapToGlobal(second.center()));
+        QApplication::sendEvent(list->viewport(), &rightClick);
         QMenu* menu = s.control<QMenu>("popup_einzel_heute");
+        QVERIFY(waitFor([&] { return menu->isVisible(); }));
+        QCOMPARE(s.label("DBText4"), QStringLiteral("1233"));
         menu->hide();
         child<QAction>(menu, "MenuItem1")->trigger();
-        QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("1234")});
+        QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("1233")});
 
         // Photos in the order of their cameras, missing ones skipped.
         QDir().mkpath(s.form->photoDir());
-        for (const char* f : {"1234_3.bmp", "1234_1.bmp"}) {
+        for (const char* f : {"1233_3.bmp", "1233_1.bmp"}) {
             QFile file(QDir(s.form->photoDir()).filePath(QString::fromLatin1(f)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -885,26 +1213,34 @@ private Q_SLOTS:
         PhotoViewer::setOpener(recordOpen);
         child<QAction>(menu, "MenuItem2")->trigger();
         PhotoViewer::setOpener(nullptr);
-        QCOMPARE(g_opened, (QStringList{QStringLiteral("1234_1.bmp"), QStringLiteral("1234_3.bmp")}));
+        QCOMPARE(g_opened, (QStringList{QStringLiteral("1233_1.bmp"), QStringLiteral("1233_3.bmp")}));
 
-        // Delete: Cancel keeps everything, OK deletes and refreshes only that list.
-        list->setCurrentIndex(list->model()->index(1, 0));
-        QCOMPARE(s.label("DBText4"), QStringLiteral("1233"));
+        // Delete: the question names the weighing; Cancel keeps everything, OK deletes the one named
+        // and refreshes only that list.
+        const QString question = QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n"
+                                                "Wiegenummer 1233, Kieswerk Nord, 11.12.2026 09:33, netto 12.330 kg");
         s.prompt.answers = {false};
         child<QAction>(menu, "Wiegunglschen1")->trigger();
-        QCOMPARE(s.prompt.questions.last(),
-                 QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?"));
+        QCOMPARE(s.prompt.questions.last(), question);
         QCOMPARE(s.count(), 3);
+        // The answer comes while the list was read anew and another row became current: the named
+        // weighing is the one that goes.
         s.prompt.answers = {true};
+        s.prompt.onConfirm = [&] { s.form->todayListsView()->reload(TodayLists::EinzelwiegungHeute); };
         child<QAction>(menu, "Wiegunglschen1")->trigger();
+        s.prompt.onConfirm = nullptr;
+        QCOMPARE(s.prompt.questions.last(), question);
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=1233")), 0);
-        QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=1234")), 1);
+        QCOMPARE(s.listColumn(1, 0), QStringList{QStringLiteral("1234")});
         QCOMPARE(s.label("DBText4"), QStringLiteral("1234"));
 
         // The open first weighing is deleted through Image12 after asking by its company.
         s.prompt.answers = {true};
         s.click("Image12");
-        QCOMPARE(s.prompt.questions.last(), QStringLiteral("Möchten Sie die Erstwiegung von Kieswerk Nord löschen?"));
+        QCOMPARE(s.prompt.questions.last(),
+                 QStringLiteral("Möchten Sie die Erstwiegung von Kieswerk Nord löschen?\n\n"
+                                "Wiegenummer 99, Kieswerk Nord, 11.12.2026 08:15, Erstgewicht 14.000 kg"));
         QCOMPARE(s.listEntries(0), QStringList());
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);
     }

@@ -63,7 +63,12 @@ int main(int argc, char** argv)
     in.productId = QStringLiteral("100");
     in.vehicleId = QStringLiteral("1");
     const int runs = 101;
-    const double withJournal = medianMs(runs, [&] { WeighingRecorder(db).storeSingle(in); });
+    int reading = 0;
+    const double withJournal = medianMs(runs, [&] {
+        // Every reading of the scale carries an alibi number of its own.
+        in.alibi = QStringLiteral("B%1").arg(++reading);
+        WeighingRecorder(db).storeSingle(in);
+    });
     const double bare = medianMs(runs, [&] {
         Database::Transaction tx(db);
         const qint64 n = WeighNumbers::draw(db);

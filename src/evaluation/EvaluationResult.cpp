@@ -16,7 +16,7 @@ const QColor Grey(219, 227, 230);
 const QColor Blue(248, 226, 194);
 
 const char* const RowColumns = "id, wiegenummer, namegesamt, Adresse, plz, ort, produktgesamt, fahrzeuggesamt,"
-                               " brutto, \"wiegung.Tara\", netto, datum, brutto_alibi, tara_alibi, simulation, taraart";
+                               " brutto, \"wiegung.Tara\", netto, datum, brutto_alibi, tara_alibi, simulation, taraart, wiegeart";
 
 EvaluationResult::Row readRow(const Query& q)
 {
@@ -29,6 +29,7 @@ EvaluationResult::Row readRow(const Query& q)
     r.taraAlibi = q.field(0, 13).asText();
     r.simulated = q.field(0, 14).asInt() != 0;
     r.taraArt = q.field(0, 15).asText();
+    r.wiegeart = q.field(0, 16).asText();
     return r;
 }
 

@@ -43,6 +43,7 @@ public:
         QString bruttoAlibi, taraAlibi;
         bool simulated = false; // made with the station's test tools, not weighed by the scale
         QString taraArt;        // "Handtara", "Speichertara", or empty for a weighed tare
+        QString wiegeart;
     };
 
     explicit EvaluationResult(Database& db, QObject* parent = nullptr);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <xlsxwriter.h>
 
 namespace SpreadsheetExport {
@@ -52,6 +53,10 @@ bool write(const QString& file, const EvaluationResult& result, QString& error, 
         worksheet_set_column(sheet, c, c, width / 7.0, nullptr);
         worksheet_write_string(sheet, 0, c, columns[c].caption, c >= EvaluationResult::Brutto ? headRight : head);
     }
+    // What the weights do not say themselves: a simulated weighing, a tare that was not weighed.
+    constexpr lxw_col_t Note = 10;
+    worksheet_set_column(sheet, Note, Note, 36, nullptr);
+    worksheet_write_string(sheet, 0, Note, "Hinweis", head);
     lxw_row_t row = 1;
     const bool complete = (!progress || progress(0)) && result.each([&](const EvaluationResult::Row& r) {
         for (lxw_col_t c = 0; c < 10; ++c) {
@@ -63,6 +68,13 @@ bool write(const QString& file, const EvaluationResult& result, QString& error, 
             else
                 worksheet_write_string(sheet, row, c, v.toString().toUtf8().constData(), nullptr);
         }
+        QStringList note;
+        if (r.simulated)
+            note << QStringLiteral("SIMULATION – kein Messwert der Waage");
+        if (!r.taraArt.isEmpty())
+            note << r.taraArt;
+        if (!note.isEmpty())
+            worksheet_write_string(sheet, row, Note, note.join(QStringLiteral(", ")).toUtf8().constData(), nullptr);
         ++row;
         return !progress || (row - 1) % 500 != 0 || progress(row - 1);
     });

@@ -361,10 +361,12 @@ void TAuswertung::Wiegunglschen1Click()
         return;
     // The weighing named in the question is the one deleted.
     const EvaluationResult::Row row = m_result.row(r);
+    const bool open = row.wiegeart == QLatin1String("Erstwiegung");
     if (!Prompt::instance().confirm(
             QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
             TodayLists::describe(row.values[0].toString(), row.values[1].toString(), row.datum,
-                                 QStringLiteral("netto"), row.values[EvaluationResult::Netto].toDouble(),
+                                 open ? QStringLiteral("Erstgewicht") : QStringLiteral("netto"),
+                                 row.values[open ? EvaluationResult::Tara : EvaluationResult::Netto].toDouble(),
                                  row.simulated)))
         return;
     // Only the row: its photos stay on disk. The journal keeps that it was deleted, and by whom.

@@ -33,10 +33,11 @@ protected:
             QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, i, &open] {
                 Result& r = m_results[i];
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (reply->error() != QNetworkReply::NoError)
-                    r.error = reply->errorString();
-                else if (status != 0 && status != 200)
+                // The camera's own answer first: it says more than the transfer's error.
+                if (status != 0 && status != 200)
                     r.error = QStringLiteral("HTTP %1").arg(status);
+                else if (reply->error() != QNetworkReply::NoError)
+                    r.error = reply->errorString();
                 else if (!r.image.loadFromData(reply->readAll()))
                     r.error = QStringLiteral("die Antwort ist kein Bild");
                 reply->deleteLater();

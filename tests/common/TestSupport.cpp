@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,40 @@ void FakeScale::answerHeldRead()
         return;
     --m_held;
     reply(false, 0);
+}
+
+FakeCamera::FakeCamera()
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                const QByteArray request = s->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                QByteArray body, type;
+                if (refuse) {
+                    s->write("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+                } else {
+                    const bool html = request.split(' ').value(1).endsWith(".html");
+                    if (html) {
+                        body = page;
+                        type = "text/html";
+                    } else {
+                        QBuffer buffer(&body);
+                        buffer.open(QIODevice::WriteOnly);
+                        picture.save(&buffer, "PNG");
+                        type = "image/png";
+                    }
+                    s->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                }
+                s->disconnectFromHost();
+            });
+        }
+    });
 }
 
 QList<QByteArray> splitLines(const QByteArray& bytes)

@@ -8,6 +8,7 @@ class Database;
 #include <optional>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -170,6 +171,27 @@ private:
     qint64 m_alibi = 0;
     int m_requests = 0, m_answered = 0, m_dropped = 0, m_pids = 0, m_pidReplies = 0, m_most = 0, m_held = 0;
     int m_scheduled = 0; // replies on their way for the present connection
+};
+
+// A camera on loopback that serves one picture over HTTP, whatever address is asked for, or a page of
+// its own for the webcam view. It can refuse (HTTP 500).
+class FakeCamera : public QObject
+{
+    Q_OBJECT
+public:
+    FakeCamera();
+    quint16 port() const { return m_server.serverPort(); }
+    QString url(const QString& path = QStringLiteral("/snapshot.jpg")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    }
+    QImage picture;
+    QByteArray page = "<html><body style='margin:0;background:#00a000'></body></html>";
+    bool refuse = false;
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
 };
 
 // A serial device on a pseudo-terminal: the code under test opens slaveName(); the test reads and

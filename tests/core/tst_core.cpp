@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "Configuration.h"
 #include "Database.h"
+#include "DatabaseEngine.h"
 #include "DatabaseError.h"
 #include "GermanText.h"
 #include "PasswordHash.h"
@@ -212,16 +213,23 @@ private Q_SLOTS:
             // Back to schema 1: wiegung without datum_zweitwiegung, the view and field list without it.
             q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung_gesamt'"));
             q.open();
-            QString view = q.field(0, 0).asText().remove(
-                QStringLiteral(", w.datum_zweitwiegung AS datum_zweitwiegung"));
+            QString view = q.field(0, 0).asText()
+                               .remove(QStringLiteral(", w.datum_zweitwiegung AS datum_zweitwiegung"))
+                               .remove(QStringLiteral(",\n       w.simulation AS simulation, w.tara_art AS tara_art,\n"
+                                                      "       COALESCE(w.tara_art, CASE WHEN w.tara_alibi = 'Hand' THEN"
+                                                      " 'Handtara' END) AS taraart"));
+            QVERIFY2(!view.contains(QStringLiteral("simulation")), qPrintable(view));
             // ... and without the journal.
             view = view.left(view.indexOf(QStringLiteral(",\n       (SELECT substr(j.hash"))) +
                    view.mid(view.indexOf(QStringLiteral("\nFROM wiegung w")));
             QVERIFY2(!view.contains(QStringLiteral("pruefcode")), qPrintable(view));
             q.setSql(QStringLiteral("select sql from sqlite_master where name='wiegung'"));
             q.open();
-            const QString table = q.field(0, 0).asText().remove(QStringLiteral(",\n    datum_zweitwiegung DATETIME"));
-            QVERIFY(!table.contains(QStringLiteral("zweit")));
+            const QString table = q.field(0, 0)
+                                      .asText()
+                                      .remove(QStringLiteral(",\n    simulation INTEGER,\n    tara_art TEXT COLLATE NOCASE"))
+                                      .remove(QStringLiteral(",\n    datum_zweitwiegung DATETIME"));
+            QVERIFY(!table.contains(QStringLiteral("zweit")) && !table.contains(QStringLiteral("simulation")));
             Database::Transaction tx(db);
             db.exec(QStringLiteral("DROP VIEW wiegung_gesamt"));
             db.exec(QStringLiteral("ALTER TABLE wiegung RENAME TO wiegung_alt"));
@@ -242,8 +250,14 @@ private Q_SLOTS:
             q.setSql(QStringLiteral("select sql from sqlite_master where name='konfiguration'"));
             q.open();
             const QString config =
-                q.field(0, 0).asText().remove(QStringLiteral(",\n    geraet_waage TEXT NOT NULL DEFAULT ''"));
-            QVERIFY(!config.contains(QStringLiteral("geraet")));
+                q.field(0, 0)
+                    .asText()
+                    .remove(QStringLiteral(",\n    eichwert REAL NOT NULL DEFAULT 10,\n    mindestlast REAL,\n"
+                                           "    hoechstlast REAL NOT NULL DEFAULT 60000,\n    leerlast REAL,\n"
+                                           "    standbild1_url TEXT NOT NULL DEFAULT '',\n"
+                                           "    standbild2_url TEXT NOT NULL DEFAULT ''"))
+                    .remove(QStringLiteral(",\n    geraet_waage TEXT NOT NULL DEFAULT ''"));
+            QVERIFY(!config.contains(QStringLiteral("geraet")) && !config.contains(QStringLiteral("eichwert")));
             db.exec(QStringLiteral("ALTER TABLE konfiguration RENAME TO konfiguration_alt"));
             db.exec(config);
             db.exec(QStringLiteral("INSERT INTO konfiguration SELECT wiegenummer, waage, schnittstelle_waage, ip_waage,"
@@ -253,6 +267,12 @@ private Q_SLOTS:
                                    " summendruck_vorschau, einzelwiegung_vorschau, serverfenster, benutzersteuerung"
                                    " FROM konfiguration_alt"));
             db.exec(QStringLiteral("DROP TABLE konfiguration_alt"));
+            // ... no field for the tare's kind, and one tag could belong to several companies.
+            db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart'"));
+            db.exec(QStringLiteral("DROP INDEX firmenstamm_rfid_einmal"));
+            db.exec(QStringLiteral("INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES"
+                                   " (71, 'Erste', 'E2 00 34 12', 'K'), (72, 'Zweite', 'e2 00 34 12', 'K'),"
+                                   " (73, 'Dritte', 'E2 00 34 12', 'K'), (74, 'Eigene', 'E2 00 56 78', 'K')"));
             db.exec(QStringLiteral("PRAGMA user_version=1"));
             tx.commit();
         }
@@ -264,6 +284,24 @@ private Q_SLOTS:
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where length(pruefcode)=10")), 3);
         QCOMPARE(count(db, QStringLiteral("select count(*) from wiegebilder")), 0);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where geraet_waage=''")), 1);
+        // The scale's limits at their defaults, the new columns empty in the rows there were.
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where eichwert=10 and hoechstlast=60000"
+                                          " and mindestlast is null and standbild1_url=''")),
+                 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung where simulation is null and tara_art is null")), 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where taraart is null")), 3);
+        // A tag held by several companies stays with the first; the others keep it marked, and the
+        // database takes no second owner from now on.
+        Query tags(db);
+        tags.setSql(QStringLiteral("select rfid from firmenstamm where id between 71 and 74 order by id"));
+        tags.open();
+        QStringList held;
+        for (int r = 0; r < tags.rowCount(); ++r)
+            held << tags.field(r, 0).asText();
+        QCOMPARE(held, (QStringList{QStringLiteral("E2 00 34 12"), QStringLiteral("e2 00 34 12 (doppelt, Firma 72)"),
+                                    QStringLiteral("E2 00 34 12 (doppelt, Firma 73)"), QStringLiteral("E2 00 56 78")}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.exec(QStringLiteral("update firmenstamm set rfid='E2 00 34 12' where id=74")));
         // The totals are built from the rows there are, and follow every change from then on.
         Query shown(db);
         shown.setSql(QStringLiteral("select netto_ein from Firmenanzeige where id=1"));
@@ -284,6 +322,46 @@ private Q_SLOTS:
         db.open(path, false);
         QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke_dbfelder where spalte='datum_zweitwiegung'")),
                  1);
+    }
+
+    // A server database of the schema before is brought forward at the next start as a file is: the
+    // scale's limits, the marks of simulated weighings and of tares, one company per tag.
+    void serverSchemaIsBroughtForward()
+    {
+        if (!TestServer::active())
+            QSKIP("the file's upgrades are shown above");
+        const QString path = freshPath();
+        {
+            Database db;
+            db.open(path, true);
+            Database::Transaction tx(db);
+            db.exec(QStringLiteral(
+                "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
+                " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
+                " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
+                " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
+                " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
+                " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
+                " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
+                " 'K'), (72, 'Zweite', 'e2 00 34 12', 'K');"
+                " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
+                " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
+                " UPDATE schemaversion SET version=6"));
+            tx.commit();
+        }
+        Database db;
+        db.open(path, false);
+        QCOMPARE(db.engine().schemaVersion(), Schema::CurrentVersion);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where eichwert=10 and hoechstlast=60000")),
+                 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung_gesamt where taraart='Handtara' and simulation"
+                                          " is null")),
+                 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from firmenstamm where rfid='e2 00 34 12 (doppelt, Firma 72)'")),
+                 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.exec(QStringLiteral("update firmenstamm set rfid='E2 00 34 12' where id=72")));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke_dbfelder where spalte='taraart'")), 1);
     }
 
     // The search windows' totals are kept by triggers; whatever happens to the weighings, they are the

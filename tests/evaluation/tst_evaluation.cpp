@@ -511,7 +511,11 @@ private Q_SLOTS:
         t.grid()->setCurrentIndex(t.grid()->model()->index(0, 0)); // 312, a first weighing
         t.prompt.answers = {false};
         child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
-        QCOMPARE(t.prompt.questions.last(), QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?"));
+        // The question names the weighing that goes.
+        QVERIFY2(t.prompt.questions.last().startsWith(
+                     QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\nWiegenummer 312, "
+                                    "O'Brien & Co, 31.03.2026 18:30:00, Erstgewicht ")),
+                 qPrintable(t.prompt.questions.last()));
         QCOMPARE(t.grid()->model()->rowCount(), 5);
         t.prompt.answers = {true};
         child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();

@@ -64,11 +64,17 @@ struct Archive
         return q.field(0, 0).value().toString();
     }
     void exec(const QString& sql, const QVariantList& v = {}) { Query(db).setSql(sql, v).execute(); }
-    static WeighingRecorder::Inputs inputs(const char* weight, const char* alibi)
+    // A reading as the scale gives it: every one with an alibi number of its own.
+    static QString alibi()
+    {
+        static int n = 0;
+        return QStringLiteral("00000-%1").arg(++n + 100000, 6, 10, QLatin1Char('0'));
+    }
+    static WeighingRecorder::Inputs inputs(const char* weight, const QString& alibi = Archive::alibi())
     {
         WeighingRecorder::Inputs in;
         in.weight = QString::fromLatin1(weight);
-        in.alibi = QString::fromLatin1(alibi);
+        in.alibi = alibi;
         in.companyId = QStringLiteral("1");
         in.productId = QStringLiteral("1");
         in.vehicleId = QStringLiteral("1");
@@ -76,10 +82,7 @@ struct Archive
         in.tare = QStringLiteral("9800");
         return in;
     }
-    qint64 single(const char* weight = "24480", const char* alibi = "00000-000017")
-    {
-        return WeighingRecorder(db).storeSingle(inputs(weight, alibi));
-    }
+    qint64 single(const char* weight = "24480") { return WeighingRecorder(db).storeSingle(inputs(weight)); }
     QString code(qint64 number)
     {
         return text(QStringLiteral("select pruefcode from wiegung_gesamt where wiegenummer=?"), {number});
@@ -120,10 +123,10 @@ private Q_SLOTS:
         Archive a;
         Journal::setUser(QStringLiteral("meier"));
         const qint64 single = a.single();
-        const qint64 first = WeighingRecorder(a.db).storeFirst(Archive::inputs("9800", "00000-000020"));
+        const qint64 first = WeighingRecorder(a.db).storeFirst(Archive::inputs("9800", QStringLiteral("00000-000020")));
         QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegeprotokoll")), 2);
         WeighingRecorder(a.db).storeSecond(
-            Archive::inputs("31000", "00000-000021"),
+            Archive::inputs("31000", QStringLiteral("00000-000021")),
             {a.scalar(QStringLiteral("select id from wiegung where wiegenummer=?"), {first}), first});
         Query q(a.db);
         q.setSql(QStringLiteral("select aktion, benutzer, wiegenummer, zeile from wiegeprotokoll order by id"));
@@ -173,10 +176,11 @@ private Q_SLOTS:
             "insert into firmenstamm (Firmenname, Adresse, Kunde_Lieferant) values ('Huber Erika', 'Gartenweg 3'"
             ", 'K')"));
         const qint64 company = a.db.lastInsertId();
-        WeighingRecorder::Inputs in = Archive::inputs("24480", "00000-000017");
+        WeighingRecorder::Inputs in = Archive::inputs("24480");
         in.companyId = QString::number(company);
         in.quickCompany.clear();
         const qint64 erika1 = WeighingRecorder(a.db).storeSingle(in);
+        in.alibi = Archive::alibi();
         const qint64 erika2 = WeighingRecorder(a.db).storeSingle(in);
         const qint64 other = a.single();
         QVERIFY(other > 0);
@@ -357,7 +361,7 @@ private Q_SLOTS:
             Database other;
             other.open(a.path, false);
             for (int i = 0; i < 150; ++i) {
-                WeighingRecorder(other).storeSingle(Archive::inputs("24480", "00000-000017"));
+                WeighingRecorder(other).storeSingle(Archive::inputs("24480"));
                 if (i % 3 == 0) { // and a deletion now and then, as from today's list
                     Database::Transaction tx(other);
                     Query q(other);
@@ -389,7 +393,7 @@ private Q_SLOTS:
     {
         Archive file(true);
         for (int i = 0; i < 5; ++i)
-            file.single(i % 2 ? "24480" : "31000,5", "00000-000017");
+            file.single(i % 2 ? "24480" : "31000,5");
         file.exec(QStringLiteral("insert into firmenstamm (id, Firmenname, Kunde_Lieferant) values (40, 'Öller Kies', 'K')"));
         Journal::deleteRow(file.db, QStringLiteral("Löschung Auswertung"),
                            file.scalar(QStringLiteral("select id from wiegung where wiegenummer=2")));
@@ -426,7 +430,7 @@ private Q_SLOTS:
         q.open();
         QCOMPARE(q.field(0, 0).value().toString(), totals);
         // The next weighing and the next company continue the file's numbering.
-        QCOMPARE(WeighingRecorder(server).storeSingle(Archive::inputs("1000", "x")), 6);
+        QCOMPARE(WeighingRecorder(server).storeSingle(Archive::inputs("1000", QStringLiteral("x"))), 6);
         QCOMPARE(Companies::insert(server, {}), 41);
         QVERIFY(JournalCheck::run(server).clean());
 
@@ -507,9 +511,8 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         TempStation st;
         TForm1 f(st.path());
-        Archive::inputs("1", "2"); // nothing stored yet
         {
-            WeighingRecorder::Inputs in = Archive::inputs("24480", "00000-000017");
+            WeighingRecorder::Inputs in = Archive::inputs("24480");
             WeighingRecorder(f.database()).storeSingle(in);
         }
         QFile self(QCoreApplication::applicationFilePath());

@@ -1,4 +1,5 @@
 #include "Configuration.h"
+#include "DatabaseError.h"
 #include "ItemWindows.h"
 #include "Modal.h"
 #include "Query.h"
@@ -353,6 +354,44 @@ private Q_SLOTS:
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where firmenname like 'Alpha%'")), 0);
     }
 
+    // A tag belongs to one company: the editor names the company that holds it, whatever the letter
+    // case, and the database refuses a second owner that another station would have written.
+    void aTagHeldByAnotherCompanyIsRefused()
+    {
+        Fixture fx;
+        const qint64 alpha = fx.ids[QStringLiteral("Alpha Bau")];
+        const qint64 beta = fx.ids[QStringLiteral("Beta Recycling")];
+        Query(fx.db()).setSql(QStringLiteral("update firmenstamm set rfid='E2 00 34 12' where id=?"), {alpha}).execute();
+        auto* editor = static_cast<Tfirmaanlegen*>(fx.dialog("firmaanlegen"));
+        editor->setArt(QString::number(beta));
+        child<QLineEdit>(editor, "rfid")->setText(QStringLiteral(" e2 00 34 12"));
+        child<QPushButton>(editor, "Button1")->click();
+        QCOMPARE(fx.prompt.messages,
+                 QStringList{QStringLiteral("Der Tag \"e2 00 34 12\" ist schon der Firma \"Alpha Bau\" zugeordnet. "
+                                            "Ein Tag gehört zu einer Firma: bitte ihn dort zuerst entfernen.")});
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where rfid<>''")), 1);
+        // A new company with it: the same.
+        editor->setArt(QStringLiteral("neu"));
+        child<QLineEdit>(editor, "firmenname")->setText(QStringLiteral("Epsilon"));
+        child<QCheckBox>(editor, "kunde")->setChecked(true);
+        child<QLineEdit>(editor, "rfid")->setText(QStringLiteral("E2 00 34 12"));
+        child<QPushButton>(editor, "Button1")->click();
+        QCOMPARE(fx.prompt.messages.size(), 2);
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where firmenname='Epsilon'")), 0);
+        // Its own tag saved again is fine; another tag too.
+        editor->setArt(QString::number(alpha));
+        child<QPushButton>(editor, "Button1")->click();
+        editor->setArt(QString::number(beta));
+        child<QLineEdit>(editor, "rfid")->setText(QStringLiteral("E2 00 56 78"));
+        child<QPushButton>(editor, "Button1")->click();
+        QCOMPARE(fx.prompt.messages.size(), 2);
+        QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where rfid<>''")), 2);
+        // Past the editor (another program), the database refuses it.
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            Query(fx.db()).setSql(QStringLiteral("update firmenstamm set rfid='e2 00 56 78' where id=?"), {alpha}).execute());
+    }
+
     void vehicleTare()
     {
         Fixture fx;
@@ -378,12 +417,12 @@ private Q_SLOTS:
             scalar(fx.db(), QStringLiteral("select count(*) from fahrzeugstamm where Fahrzeugbeschreibung='Kipper'")),
             1);
 
-        // Editing with a decimal point, and opening again shows the saved values.
+        // Editing with a decimal comma, and opening again shows the saved values, the German way.
         auto* grid = child<QTableView>(search, "fahrzeug");
         selectEntry(grid, QStringLiteral("LKW 1"));
         auto* edit = fx.dialog("fahrzeuganpassen");
         Modal::setHook([](QDialog* d) {
-            child<QLineEdit>(d, "DBEdit2")->setText(QStringLiteral("12.5"));
+            child<QLineEdit>(d, "DBEdit2")->setText(QStringLiteral("12,5"));
             child<QCheckBox>(d, "DBCheckBox1")->setChecked(true);
             child<QPushButton>(d, "Button1")->click();
         });
@@ -396,11 +435,13 @@ private Q_SLOTS:
         child<QPushButton>(search, "Button1")->click();
         QCOMPARE(column(grid), QStringList{QStringLiteral("LKW 1")});
         static_cast<Tfahrzeuganpassen*>(edit)->setId(QString::number(fx.ids[QStringLiteral("LKW 1")]));
-        QCOMPARE(child<QLineEdit>(edit, "DBEdit2")->text(), QStringLiteral("12.5"));
-        child<QLineEdit>(edit, "DBEdit2")->setText(QStringLiteral("x"));
+        QCOMPARE(child<QLineEdit>(edit, "DBEdit2")->text(), QStringLiteral("12,5"));
+        // "12.5" could be twelve and a half or twelve thousand five hundred: refused, not guessed.
+        child<QLineEdit>(edit, "DBEdit2")->setText(QStringLiteral("12.5"));
         Modal::setHook(nullptr);
         child<QPushButton>(edit, "Button1")->click();
         QCOMPARE(fx.prompt.messages.size(), 2);
+        QVERIFY(fx.prompt.messages[1].contains(QStringLiteral("Tara: \"12.5\" ist nicht eindeutig")));
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from fahrzeugstamm where Tara=12.5")), 1);
 
         // Taking a vehicle over leaves the tare alone.
@@ -578,7 +619,8 @@ private Q_SLOTS:
                                  "Fahrzeug_gewaehlt", "fahrzeug_gewaehlt_id"})
             QVERIFY2(fx.label(name).isEmpty(), name);
         QCOMPARE(child<QLineEdit>(fx.form.get(), "graireader")->text(), QString());
-        QCOMPARE(child<QLineEdit>(fx.form.get(), "Tara")->text(), QStringLiteral("250"));
+        // The next truck gets no tare of this one.
+        QCOMPARE(child<QLineEdit>(fx.form.get(), "Tara")->text(), QString());
         QCOMPARE(child<QLineEdit>(fx.form.get(), "fahrzeug_einfuegen")->text(), QStringLiteral("halb"));
     }
 };

@@ -4,6 +4,7 @@
 #include "Modal.h"
 #include "PhotoCapture.h"
 #include "Query.h"
+#include "StationDatabase.h"
 #include "Tdruck_wiegung.h"
 #include "GermanText.h"
 #include "TestSupport.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QRadioButton>
@@ -267,6 +269,170 @@ private Q_SLOTS:
         QCOMPARE(prompt.errors.size(), 2);
     }
 
+    // A database that has gone is never replaced by a new one silently: its weigh numbers would start
+    // again at 1. The station says where it looked and stays locked; a Superuser may have a new one
+    // made after a question that says what is lost.
+    void missingDatabaseLocksTheStation()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        {
+            TForm1 first(st.path()); // the installation's very first start makes it
+            QVERIFY(first.isConfigurationOpen());
+        }
+        QVERIFY(QFileInfo::exists(StationDatabase::recordFile(st.path())));
+        // The database goes: a file moved away, or on the server an empty database.
+        const QString conf = Database::connectionFileFor(st.databasePath());
+        QString serverAddress;
+        if (TestServer::active()) {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            serverAddress = QString::fromUtf8(f.readAll());
+            f.close();
+            QFile::remove(conf);
+            TestServer::useFor(st.databasePath());
+        } else {
+            QVERIFY(QFile::rename(st.databasePath(), st.databasePath() + QStringLiteral(".weg")));
+        }
+        TForm1 f(st.path());
+        QVERIFY(!f.isConfigurationOpen());
+        auto* lock = child<QWidget>(&f, "datenbank_gesperrt");
+        QVERIFY(lock->isVisibleTo(&f));
+        const QString said = child<QLabel>(&f, "datenbank_meldung")->text();
+        QVERIFY2(said.contains(TestServer::active() ? QStringLiteral("enthält keine Tabellen")
+                                                     : QDir::toNativeSeparators(st.databasePath()) +
+                                                           QStringLiteral(" fehlt")),
+                 qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("zuletzt am")));
+        QCOMPARE(prompt.errors, QStringList()); // the panel says it; no message box on top
+        QVERIFY(!child<QWidget>(&f, "Image5")->isEnabled()); // nothing behind the panel acts
+        QVERIFY(!f.database().isOpen());
+        f.FormActivate();
+        QVERIFY(!f.database().isOpen());
+        if (!TestServer::active())
+            QVERIFY(!QFileInfo::exists(st.databasePath()));
+
+        // Only a Superuser known to the station, and only after the question, gets a new one.
+        child<QLineEdit>(&f, "datenbank_benutzer")->setText(QStringLiteral("admin"));
+        child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("falsch"));
+        child<QPushButton>(&f, "datenbank_neu")->click();
+        QVERIFY(prompt.messages.last().contains(QStringLiteral("kein Superuser")));
+        QCOMPARE(prompt.questions, QStringList());
+        child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admin"));
+        prompt.answers = {false};
+        child<QPushButton>(&f, "datenbank_neu")->click();
+        QCOMPARE(prompt.questions.size(), 1);
+        QVERIFY(prompt.questions[0].contains(QStringLiteral("Die Wiegenummern beginnen wieder bei 1")));
+        QVERIFY(!f.database().isOpen());
+
+        // The database is back (the share mounted again): "Erneut versuchen" opens it.
+        if (TestServer::active()) {
+            QFile f2(conf);
+            QVERIFY(f2.open(QIODevice::WriteOnly));
+            f2.write(serverAddress.toUtf8());
+        } else {
+            QVERIFY(QFile::rename(st.databasePath() + QStringLiteral(".weg"), st.databasePath()));
+        }
+        child<QPushButton>(&f, "datenbank_erneut")->click();
+        QVERIFY(f.isConfigurationOpen());
+        QVERIFY(!lock->isVisibleTo(&f));
+        QVERIFY(child<QWidget>(&f, "Image5")->isEnabled());
+    }
+
+    void superuserMakesANewDatabaseAfterTheQuestion()
+    {
+        SKIP_ON_SERVER("the file that goes missing");
+        ScriptedPrompt prompt;
+        TempStation st;
+        st.prepare({QStringLiteral("update konfiguration set wiegenummer=500")});
+        {
+            TForm1 first(st.path());
+        }
+        QVERIFY(QFile::remove(st.databasePath()));
+        TForm1 f(st.path());
+        QVERIFY(!f.isConfigurationOpen());
+        child<QLineEdit>(&f, "datenbank_benutzer")->setText(QStringLiteral("ADMIN")); // any letter case
+        child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admin"));
+        prompt.answers = {true};
+        child<QPushButton>(&f, "datenbank_neu")->click();
+        QVERIFY(f.isConfigurationOpen());
+        QCOMPARE(f.configuration().wiegenummer, 0);
+        QVERIFY(log(f).contains(QStringLiteral("Neue Datenbank angelegt (Superuser ADMIN)")));
+        QVERIFY(!child<QWidget>(&f, "datenbank_gesperrt")->isVisibleTo(&f));
+    }
+
+    // A connection file that cannot be read, or that names no server, never lets the station fall back
+    // to a file of its own.
+    void brokenConnectionFileNeverFallsBackToAFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: not readable at all
+        QTest::addColumn<QString>("said");
+        QTest::newRow("overwritten") << QByteArray("\x00\x01garbage\n", 10) << "nennt keinen Datenbankserver";
+        QTest::newRow("not readable") << QByteArray() << "kann nicht gelesen werden";
+    }
+
+    void brokenConnectionFileNeverFallsBackToAFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        ScriptedPrompt prompt;
+        TempStation st;
+        const QString conf = Database::connectionFileFor(st.databasePath());
+        QDir(st.path()).mkpath(QStringLiteral("Data"));
+        QFile::remove(conf);
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkpath(conf)); // what no program can read as a file, root included
+        } else {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TForm1 f(st.path());
+        QVERIFY(!f.isConfigurationOpen());
+        QVERIFY(!QFileInfo::exists(st.databasePath()));
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY2(prompt.errors[0].contains(said), qPrintable(prompt.errors[0]));
+        QVERIFY(child<QLabel>(&f, "datenbank_meldung")->text().contains(said));
+        // No new database is offered for it: the file is to be put right.
+        QVERIFY(!child<QWidget>(&f, "datenbank_neu")->isVisibleTo(&f));
+        QVERIFY(!QFileInfo::exists(StationDatabase::recordFile(st.path())));
+    }
+
+    // Leftovers of starts that were killed while they made the database go at the next start.
+    void leftoversOfKilledStartsAreRemoved()
+    {
+        SKIP_ON_SERVER("files beside the database file");
+        ScriptedPrompt prompt;
+        TempStation st;
+        st.prepare();
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForFinished());
+        const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
+        const QDir data(QFileInfo(st.databasePath()).absolutePath());
+        const QStringList leftovers = {QStringLiteral("daten.db.neu-%1-1765000000000").arg(deadPid),
+                                       QStringLiteral("daten.db.neu-%1-1765000000000-journal").arg(deadPid)};
+        for (const QString& name : leftovers) {
+            QFile f(data.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a database");
+        }
+        // One that a station is making right now stays.
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("5")});
+        QVERIFY(running.waitForStarted());
+        const QString busy = QStringLiteral("daten.db.neu-%1-1765000000001").arg(running.processId());
+        {
+            QFile f(data.filePath(busy));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TForm1 f(st.path());
+        QVERIFY(f.isConfigurationOpen());
+        QCOMPARE(data.entryList({QStringLiteral("daten.db.neu-*")}, QDir::Files), QStringList{busy});
+        running.kill();
+        running.waitForFinished();
+    }
+
     void unreachableServerIsReported()
     {
         ScriptedPrompt prompt;
@@ -336,16 +502,15 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return display.received() == "ST,GS,   123,5,kg\r\n"; }));
         QCOMPARE(child<QLineEdit>(&f, "Waagenanfrage")->text(), QStringLiteral("READ"));
 
-        // "Simulation Alibi" hands the weight on display and its alibi to a single weighing; with no
-        // selection it is refused, and disarmed so that no later reply can store it.
-        child<QPushButton>(&f, "Button13")->click();
-        QVERIFY(log(f).endsWith(QStringLiteral("\nEinzelwiegung")));
-        QCOMPARE(prompt.messages.size(), 1);
-        QVERIFY(prompt.messages[0].contains(QStringLiteral("Firma nicht gewählt")));
+        // "Simulation Alibi" is a Superuser's test tool with user control on: here it does nothing but
+        // say so.
+        QVERIFY(!child<QPushButton>(&f, "Button13")->isEnabled());
+        f.Button13Click();
+        QVERIFY(child<QLabel>(&f, "Fehlertext")->text().contains(QStringLiteral("nur für einen angemeldeten Superuser")));
+        QCOMPARE(prompt.messages.size(), 0);
         QCOMPARE(child<QLineEdit>(&f, "Alibitext")->text(), QString());
         QCOMPARE(child<QLineEdit>(&f, "wiegeart")->text(), QString());
         QCOMPARE(child<WeightDisplay>(&f, "gewicht")->text(), QStringLiteral("123,5"));
-        QCOMPARE(child<QPlainTextEdit>(&f, "waage_antwort_ausloeser")->toPlainText(), QString());
         // The cycle still has exactly one request out ("Z" is unanswered).
         QTest::qWait(50);
         QCOMPARE(scale.lines().size(), 2);
@@ -356,9 +521,9 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return scale.lines().size() == 3; }));
         QCOMPARE(scale.lines()[2], QByteArray("TEST\r\n"));
 
-        // A reply pasted into the live memo is handled like one received.
+        // Nor does a reply pasted into the live memo move the weight the driver sees.
         child<QPlainTextEdit>(&f, "waage_antwort_laufend")->setPlainText(QStringLiteral("ST,GS,     777,kg\r\n"));
-        QCOMPARE(child<WeightDisplay>(&f, "gewicht")->text(), QStringLiteral("777"));
+        QCOMPARE(child<WeightDisplay>(&f, "gewicht")->text(), QStringLiteral("123,5"));
         QCOMPARE(child<QPlainTextEdit>(&f, "waage_antwort_laufend")->toPlainText(), QString());
     }
 
@@ -535,6 +700,79 @@ private Q_SLOTS:
         QCOMPARE(fetched.size(), QSize(64, 48));
         QCOMPARE(fetched.pixelColor(5, 5), QColor(Qt::darkCyan));
         QCOMPARE(WeighingPhotos::file(g.database(), g.photoDir(), QStringLiteral("77"), 2), QString());
+        QCOMPARE(prompt.errors, QStringList());
+    }
+
+    // The photos are the camera's own picture, never a copy of the screen: a window over the video,
+    // a message box or the simulator's window ends up in no photo.
+    void photosAreTheCamerasPictureWhateverCoversTheVideo()
+    {
+        ScriptedPrompt prompt;
+        FakeCamera camera;
+        camera.picture = QImage(640, 360, QImage::Format_RGB32);
+        for (int y = 0; y < camera.picture.height(); ++y)
+            for (int x = 0; x < camera.picture.width(); ++x)
+                camera.picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        TempStation st;
+        st.prepare({QStringLiteral("update konfiguration set bild1_x=10, bild1_y=20, bild1_breite=64, bild1_hoehe=48,"
+                                   " bild2_hoehe=0")});
+        {
+            Database db;
+            db.open(st.databasePath(), false);
+            Query(db).setSql(QStringLiteral("update konfiguration set standbild1_url=?"), {camera.url()}).execute();
+        }
+        TForm1 f(st.path());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QWidget cover;
+        cover.setStyleSheet(QStringLiteral("background: red;"));
+        cover.setGeometry(f.geometry());
+        cover.show();
+        f.webcambilder_speichern(QStringLiteral("77"), QStringLiteral("Erstwiegung"), QStringLiteral("980"));
+        const QImage saved(QDir(f.photoDir()).filePath(QStringLiteral("77_1.bmp")));
+        QCOMPARE(saved.size(), camera.picture.size()); // the camera's picture, at its full size
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), camera.picture);
+        QCOMPARE(camera.requests, 1);
+
+        // Without a still image the webcam page draws itself, the window over it or not.
+        auto* page = child<QWidget>(&f, "Videoansicht");
+        const QPoint origin = page->mapTo(&f, QPoint(0, 0));
+        child<QCheckBox>(&f, "DBCheckBox1")->setChecked(true);
+        child<QLineEdit>(&f, "DBEdit1")->setText(camera.url(QStringLiteral("/kamera.html")));
+        child<QLineEdit>(&f, "standbild1_url")->clear();
+        const int region[4] = {80, 120, origin.x() + 40, origin.y() + 120}; // Höhe, Breite, X, Y: below the overlay
+        const char* edits[4] = {"DBEdit11", "DBEdit12", "DBEdit13", "DBEdit14"};
+        for (int i = 0; i < 4; ++i)
+            child<QLineEdit>(&f, edits[i])->setText(QString::number(region[i]));
+        child<QPushButton>(&f, "Button10")->click();
+        QVERIFY(waitFor([&] { return camera.requests >= 2; }, 10000));
+        QTest::qWait(500); // the page is drawn
+        cover.raise();
+        f.webcambilder_speichern(QStringLiteral("78"), QStringLiteral("Erstwiegung"), QStringLiteral("980"));
+        const QImage drawn(QDir(f.photoDir()).filePath(QStringLiteral("78_1.bmp")));
+        QCOMPARE(drawn.size(), QSize(120, 80));
+        QCOMPARE(drawn.pixelColor(60, 40), QColor(0, 0xa0, 0));
+        QCOMPARE(prompt.errors, QStringList());
+    }
+
+    // A camera that gives no picture is named in the message window; nothing else stops.
+    void aCameraWithoutAPictureIsNamed()
+    {
+        ScriptedPrompt prompt;
+        FakeCamera camera;
+        camera.refuse = true;
+        TempStation st;
+        st.prepare();
+        {
+            Database db;
+            db.open(st.databasePath(), false);
+            Query(db).setSql(QStringLiteral("update konfiguration set standbild1_url=?"), {camera.url()}).execute();
+        }
+        TForm1 f(st.path());
+        f.webcambilder_speichern(QStringLiteral("79"), QStringLiteral("Einzelwiegung"), QStringLiteral("980"));
+        QVERIFY2(log(f).contains(QStringLiteral("79_1.bmp: die Kamera %1 lieferte kein Bild (HTTP 500)").arg(camera.url())),
+                 qPrintable(log(f)));
+        QVERIFY(!QFileInfo::exists(QDir(f.photoDir()).filePath(QStringLiteral("79_1.bmp"))));
         QCOMPARE(prompt.errors, QStringList());
     }
 

@@ -54,15 +54,17 @@ bool hasWeighed(const QString& appDir)
                 .isEmpty();
 }
 
-QString lastUse(const QString& appDir)
+// When the station last worked with its database, and where that was when it is not said already.
+QString lastUse(const QString& appDir, const QString& said)
 {
     const QSettings record(recordFile(appDir), QSettings::IniFormat);
     const QDateTime at = QDateTime::fromString(record.value(QStringLiteral("Datenbank/zuletzt")).toString(), Qt::ISODate);
     const QString where = record.value(QStringLiteral("Datenbank/ort")).toString();
     if (!at.isValid())
         return {};
-    return QStringLiteral(" Diese Station hat zuletzt am %1 mit ihr gearbeitet (%2).")
-        .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm")), where);
+    return QStringLiteral(" Diese Station hat zuletzt am %1 mit ihr gearbeitet%2.")
+        .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+             where.isEmpty() || where == said ? QString() : QStringLiteral(" (%1)").arg(where));
 }
 
 } // namespace
@@ -88,7 +90,8 @@ void open(Database& db, const QString& appDir)
         if (empty && known)
             throw Missing(QStringLiteral("Die Datenbank auf dem Server %1 enthält keine Tabellen.%2 Ist die "
                                          "Verbindungsdatei %3 die richtige?")
-                              .arg(where, lastUse(appDir), shown(Database::connectionFileFor(path))));
+                              .arg(where, lastUse(appDir, QStringLiteral("Datenbankserver ") + where),
+                                   shown(Database::connectionFileFor(path))));
         db.openServer(address, empty);
         return;
     }
@@ -104,7 +107,7 @@ void open(Database& db, const QString& appDir)
     if (known || hasWeighed(appDir))
         throw Missing(QStringLiteral("Die Datenbank %1 fehlt.%2 Ist das Laufwerk nicht verbunden oder die Datei "
                                      "verschoben, bitte sie wieder bereitstellen und \"Erneut versuchen\".")
-                          .arg(shown(path), lastUse(appDir)));
+                          .arg(shown(path), lastUse(appDir, shown(path))));
     db.open(path, true); // the very first start
 }
 

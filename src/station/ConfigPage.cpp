@@ -113,6 +113,7 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
         // The camera's own still image, taken in place of the region of the webcam page.
         m_still[r] = edit(r == 0 ? "standbild1_url" : "standbild2_url");
         m_still[r]->setPlaceholderText(QStringLiteral("http://kamera/snapshot.jpg"));
+        m_still[r]->setMinimumWidth(220);
         m_still[r]->setAccessibleName(rowLabel->text() + QStringLiteral(" Standbild"));
         m_still[r]->setToolTip(QStringLiteral("Adresse des Standbilds der Kamera; leer: Ausschnitt der Videoansicht"));
         vg->addWidget(buddy(QStringLiteral("Standbild:"), m_still[r]), 2 + r, 6);

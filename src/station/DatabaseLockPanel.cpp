@@ -1,5 +1,11 @@
 #include "DatabaseLockPanel.h"
 
+#include "Database.h"
+#include "DatabaseError.h"
+#include "ErrorBoundary.h"
+#include "MessageLog.h"
+#include "Prompt.h"
+#include "StationDatabase.h"
 #include "Ui.h"
 
 #include <QGridLayout>
@@ -9,7 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DatabaseLockPanel::DatabaseLockPanel(QWidget* parent) : QFrame(parent)
+DatabaseLockPanel::DatabaseLockPanel(Database& db, const QString& appDir, MessageLog& log, QWidget* window)
+    : QFrame(window), m_db(db), m_appDir(appDir), m_log(log), m_window(window)
 {
     setObjectName(QStringLiteral("datenbank_gesperrt"));
     setAutoFillBackground(true);
@@ -50,13 +57,54 @@ DatabaseLockPanel::DatabaseLockPanel(QWidget* parent) : QFrame(parent)
     // Enter tries again; the new database is only ever a deliberate click.
     erneut->setDefault(true);
     neu->setAutoDefault(false);
+    connect(erneut, &QPushButton::clicked, this, ErrorBoundary::guard([this] {
+                if (retry)
+                    retry();
+            }));
+    connect(neu, &QPushButton::clicked, this, ErrorBoundary::guard([this] { newDatabase(); }));
     hide();
 }
 
-void DatabaseLockPanel::showProblem(const QString& text, bool missing, bool superuserKnown)
+bool DatabaseLockPanel::open()
 {
+    if (!m_db.isOpen()) {
+        try {
+            StationDatabase::open(m_db, m_appDir);
+        } catch (const StationDatabase::Missing& e) {
+            // Nothing is made in its place: the panel says where the station looked.
+            lock(e.message(), true);
+            return false;
+        } catch (const DatabaseError& e) {
+            lock(e.message(), false);
+            throw;
+        }
+        remember();
+    }
+    unlock();
+    return true;
+}
+
+void DatabaseLockPanel::remember()
+{
+    // A failure here stops nothing; it only means a later start knows less.
+    try {
+        StationDatabase::remember(m_db, m_appDir);
+    } catch (const DatabaseError& e) {
+        m_log.append(QStringLiteral("Die Angaben zur Datenbank konnten nicht gemerkt werden: ") + e.text());
+    }
+}
+
+void DatabaseLockPanel::lock(const QString& text, bool missing)
+{
+    setGeometry(m_window->rect());
+    for (QWidget* w : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w != this && !w->isWindow())
+            w->setEnabled(false);
+    }
+    setEnabled(true);
     meldung->setText(text);
     m_newBox->setVisible(missing);
+    const bool superuserKnown = StationDatabase::hasRememberedSuperuser(m_appDir);
     neu->setEnabled(superuserKnown);
     neu->setToolTip(superuserKnown ? QString()
                                    : QStringLiteral("Diese Station kennt keinen Superuser, der eine neue Datenbank "
@@ -65,4 +113,35 @@ void DatabaseLockPanel::showProblem(const QString& text, bool missing, bool supe
     show();
     raise();
     erneut->setFocus();
+}
+
+void DatabaseLockPanel::unlock()
+{
+    if (isHidden())
+        return;
+    hide();
+    // The login, if user control is on, locks again when the configuration is applied.
+    for (QWidget* w : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow())
+            w->setEnabled(true);
+    }
+}
+
+void DatabaseLockPanel::newDatabase()
+{
+    if (!StationDatabase::isRememberedSuperuser(m_appDir, benutzername->text(), kennwort->text())) {
+        kennwort->clear();
+        Prompt::instance().message(
+            QStringLiteral("Benutzername oder Kennwort ungültig, oder der Benutzer ist kein Superuser dieser Station."));
+        return;
+    }
+    if (!Prompt::instance().confirm(StationDatabase::newDatabaseQuestion(m_appDir)))
+        return;
+    StationDatabase::createNew(m_db, m_appDir);
+    m_log.append(QStringLiteral("Neue Datenbank angelegt (Superuser %1): %2")
+                     .arg(benutzername->text().trimmed(), m_db.description()));
+    kennwort->clear();
+    unlock();
+    if (made)
+        made();
 }

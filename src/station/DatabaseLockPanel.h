@@ -1,22 +1,34 @@
 #pragma once
 
+#include <functional>
 #include <QFrame>
 
+class Database;
+class MessageLog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Covers the whole main window while the station has no database: says what is wrong and where the
-// station looked, offers to try again, and, when the database is missing, lets a Superuser have a
-// new one made after a question that says what is lost.
+// Opens the station's database and covers the whole main window while there is none: says what is
+// wrong and where the station looked, offers to try again, and, when the database is missing, lets a
+// Superuser of this station have a new one made after a question that says what is lost. Nothing
+// behind it acts while it is up.
 class DatabaseLockPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit DatabaseLockPanel(QWidget* parent = nullptr);
+    // window: the main window whose other parts are locked.
+    DatabaseLockPanel(Database& db, const QString& appDir, MessageLog& log, QWidget* window);
 
-    // missing: the database is not there (a new one may be made); otherwise it cannot be used.
-    void showProblem(const QString& text, bool missing, bool superuserKnown);
+    // Opens the database if it is not open. False (the panel up) when it is missing; throws
+    // DatabaseError (the panel up as well) when it cannot be used.
+    bool open();
+    // The database's whereabouts and Superusers, for a later start that no longer finds it.
+    void remember();
+
+    // "Erneut versuchen", and a new database made: the station goes on opening.
+    std::function<void()> retry;
+    std::function<void()> made;
 
     QLabel* meldung;
     QPushButton* erneut;
@@ -25,5 +37,13 @@ public:
     QPushButton* neu;
 
 private:
+    void lock(const QString& text, bool missing);
+    void unlock();
+    void newDatabase();
+
+    Database& m_db;
+    QString m_appDir;
+    MessageLog& m_log;
+    QWidget* m_window;
     QWidget* m_newBox;
 };

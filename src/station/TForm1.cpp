@@ -6,7 +6,6 @@
 #include "ConfigPage.h"
 #include "DatabaseError.h"
 #include "DatabaseLockPanel.h"
-#include "StationDatabase.h"
 #include "ErrorBoundary.h"
 #include "Roles.h"
 #include "GermanText.h"
@@ -150,7 +149,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     connect(m_session, &UserSession::userChanged, this, [this] {
         applyTestTools();
         if (m_db.isOpen() && m_session->user())
-            rememberDatabase();
+            m_lock->remember();
     });
     applyTestTools();
 }
@@ -268,9 +267,12 @@ void TForm1::buildWindow()
     m_panels[2] = new SelectionPanel("fahrzeugauswahl", QStringLiteral("Fahrzeugauswahl"), "fahrzeug_einfuegen",
                                      "Button7", "Button8", "Button9", this);
     m_login = new LoginPanel(this);
-    m_lock = new DatabaseLockPanel(this);
-    connect(m_lock->erneut, &QPushButton::clicked, this, guard([this] { openDatabase(); }));
-    connect(m_lock->neu, &QPushButton::clicked, this, guard([this] { newDatabase(); }));
+    m_lock = new DatabaseLockPanel(m_db, m_appDir, m_log, this);
+    m_lock->retry = [this] { openDatabase(); };
+    m_lock->made = [this] {
+        ADOConnection1AfterConnect();
+        openKonfiguration();
+    };
 
     connect(m_group->image4, &QToolButton::clicked, this, guard([this] { auswahl_zuruecksetzen(); }));
 }
@@ -453,72 +455,10 @@ void TForm1::openDatabase()
 {
     m_configOpen = false;
     if (!m_db.isOpen()) {
-        try {
-            StationDatabase::open(m_db, m_appDir);
-        } catch (const StationDatabase::Missing& e) {
-            // Nothing is created in its place: the panel says where the station looked.
-            lockStation(e.message(), true);
+        if (!m_lock->open())
             return;
-        } catch (const DatabaseError& e) {
-            lockStation(e.message(), false);
-            throw;
-        }
-        rememberDatabase();
         ADOConnection1AfterConnect();
     }
-    unlockStation();
-    openKonfiguration();
-}
-
-void TForm1::rememberDatabase()
-{
-    // What a later start needs to know if the database is gone then; a failure here stops nothing.
-    try {
-        StationDatabase::remember(m_db, m_appDir);
-    } catch (const DatabaseError& e) {
-        m_log.append(QStringLiteral("Die Angaben zur Datenbank konnten nicht gemerkt werden: ") + e.text());
-    }
-}
-
-void TForm1::lockStation(const QString& text, bool missing)
-{
-    m_lock->setGeometry(rect());
-    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (w != m_lock && !w->isWindow())
-            w->setEnabled(false);
-    }
-    m_lock->setEnabled(true);
-    m_lock->showProblem(text, missing, StationDatabase::hasRememberedSuperuser(m_appDir));
-}
-
-void TForm1::unlockStation()
-{
-    if (m_lock->isHidden())
-        return;
-    m_lock->hide();
-    // The login, if user control is on, locks again when the configuration is applied.
-    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!w->isWindow())
-            w->setEnabled(true);
-    }
-}
-
-void TForm1::newDatabase()
-{
-    if (!StationDatabase::isRememberedSuperuser(m_appDir, m_lock->benutzername->text(), m_lock->kennwort->text())) {
-        m_lock->kennwort->clear();
-        Prompt::instance().message(
-            QStringLiteral("Benutzername oder Kennwort ungültig, oder der Benutzer ist kein Superuser dieser Station."));
-        return;
-    }
-    if (!Prompt::instance().confirm(StationDatabase::newDatabaseQuestion(m_appDir)))
-        return;
-    StationDatabase::createNew(m_db, m_appDir);
-    m_log.append(QStringLiteral("Neue Datenbank angelegt (Superuser %1): %2")
-                     .arg(m_lock->benutzername->text().trimmed(), m_db.description()));
-    m_lock->kennwort->clear();
-    ADOConnection1AfterConnect();
-    unlockStation();
     openKonfiguration();
 }
 

@@ -133,10 +133,6 @@ private:
 
     void showPage(int index);
     void openDatabase();
-    void rememberDatabase();
-    void lockStation(const QString& text, bool missing);
-    void unlockStation();
-    void newDatabase();
     void ADOConnection1AfterConnect();
     void openKonfiguration();
     void placeOverlays();

@@ -62,6 +62,7 @@ void ReadCycle::configure(bool enabled, Transport transport)
     m_transport = transport;
     if (changed) {
         giveUpOutstanding();
+        m_unblockOnAnswer = false;
         setTriggerBlocked(false); // another link: nothing of the old one can answer
     }
 }
@@ -109,10 +110,10 @@ void ReadCycle::restart()
     m_repeatAnsweredAt = -1;
     m_lateOriginal = false;
     m_irregular = false;
-    if (m_triggerBlocked) {
-        setTriggerBlocked(false);
-        m_log.append(QStringLiteral("Verbindung zur Waage neu aufgebaut: neue Wägungen sind wieder möglich."));
-    }
+    // After a given-up "PID" the first answer on the new link is awaited too: a scale that works
+    // through its requests in order has then done with the old "PID" (its late reply, if any, came
+    // before and was logged as stray).
+    m_unblockOnAnswer = m_triggerBlocked;
     sendNext();
 }
 
@@ -228,6 +229,13 @@ void ReadCycle::answered(bool irregular)
 {
     const qint64 at = now();
     m_silenceReported = false;
+    if (m_unblockOnAnswer) {
+        m_unblockOnAnswer = false;
+        if (m_triggerBlocked) {
+            setTriggerBlocked(false);
+            m_log.append(QStringLiteral("Verbindung zur Waage neu aufgebaut: neue Wägungen sind wieder möglich."));
+        }
+    }
     const bool wasRepeat = m_repeat;
     if (m_awaiting == Awaiting::Live && !wasRepeat) {
         const double sample = double(at - m_sentAt);
@@ -370,6 +378,7 @@ void ReadCycle::handleLine(const QByteArray& line, bool fresh, bool simulated)
         } else {
             unexpectedLine();
             if (m_triggerBlocked && !simulated) {
+                m_unblockOnAnswer = false;
                 setTriggerBlocked(false);
                 m_log.append(QStringLiteral("Die späte Antwort der abgebrochenen Wägung ist gekommen: neue "
                                             "Wägungen sind wieder möglich."));

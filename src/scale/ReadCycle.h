@@ -25,7 +25,8 @@ class TriggerClient;
 //   and is never repeated. Unanswered after thirty seconds the weighing is given up, and no new "PID"
 //   goes out until the old one is known to be gone: its late reply came (and was logged as stray), or
 //   the link was closed and opened again, which the cycle does at once and which empties the scale's
-//   queue. Otherwise a late reply would be taken for the next truck's.
+//   queue, and the scale has answered a request on the new link. Otherwise a late reply would be
+//   taken for the next truck's.
 // - "Z" and typed texts for any line; unanswered in time the cycle goes back to "READ".
 // A reply that answers nothing outstanding (late, doubled, unsolicited, or received before the request
 // went out) refreshes the weight but sends nothing. Once a second, and after anything irregular, the
@@ -166,6 +167,8 @@ private:
     bool m_irregular = false;
 
     bool m_triggerBlocked = false;
+    // The link was opened anew after a given-up "PID": its first answer ends the block.
+    bool m_unblockOnAnswer = false;
     QString m_request = QStringLiteral("READ");
     QString m_shownRequest = QStringLiteral("READ");
     QString m_weight;

@@ -262,6 +262,48 @@ private Q_SLOTS:
         QVERIFY(pty.lines().size() <= before + 1); // at most the resend that was due anyway
     }
 
+    // A given-up "PID" blocks the next one until the link is opened anew and the scale has answered
+    // on it: a scale that works in order delivers the late reply first, which is then stray.
+    void givenUpPidBlocksTheNextUntilItIsGone()
+    {
+        Timeouts t(2000, 300);
+        Rig rig;
+        PtyDevice pty;
+        QList<bool> blocked;
+        connect(&rig.cycle, &ReadCycle::triggerBlockedChanged, this, [&](bool b) { blocked << b; });
+        bool holding = false; // truck A's "PID", answered only after its turn has long passed
+        int pids = 0;
+        pty.answer = [&](const QByteArray& line) -> QByteArray {
+            if (line == "PID\r\n") {
+                if (++pids == 1) {
+                    holding = true;
+                    return {};
+                }
+                return "PIDST,1,     22222Kg,         830Kg,00000-000078 \r\n";
+            }
+            if (holding) { // in order: the held reply first, then this request's
+                holding = false;
+                return "PIDST,1,     11111Kg,         830Kg,00000-000077 \r\n" + Live980;
+            }
+            return Live980;
+        };
+        rig.startSerial(pty);
+        QVERIFY(waitFor([&] { return pty.lines().size() > 3; }));
+        rig.arm();
+        QVERIFY(waitFor([&] { return rig.weighing.sent; }));
+        QVERIFY(waitFor([&] { return rig.weighing.unanswered == 1; }, 2000));
+        rig.arm(); // truck B, at once
+        QVERIFY(waitFor([&] { return rig.weighing.answered.size() == 1; }, 2000));
+        // B's "PID" went out only after the port was opened anew and A's late reply had come.
+        QCOMPARE(blocked, (QList<bool>{true, false}));
+        QCOMPARE(rig.weighing.answered[0].weight, QStringLiteral("22222"));
+        QCOMPARE(rig.weighing.stray.size(), 1);
+        QCOMPARE(rig.weighing.stray[0].weight, QStringLiteral("11111"));
+        QCOMPARE(pty.lines().count("PID\r\n"), 2);
+        QVERIFY(rig.lines.join(QLatin1Char('\n')).contains(QStringLiteral("Verbindung zur Waage wird neu aufgebaut")));
+        SerialScaleLink::setResolver(nullptr);
+    }
+
     void unansweredZGoesBackToRead()
     {
         Timeouts t(100);

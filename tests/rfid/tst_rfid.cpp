@@ -561,7 +561,7 @@ private Q_SLOTS:
             .execute();
         s.form->todayLists().refreshAll();
         s.form->todayListsView()->reloadAll();
-        s.scale.pidMs = 300; // the scale waits for standstill
+        s.scale.pidMs = 3000; // the scale waits for standstill
         s.load(QStringLiteral("24480"));
         s.read(first);
         QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));

@@ -515,8 +515,10 @@ private Q_SLOTS:
     {
         Station s;
         s.load(QStringLiteral("24480"));
+        s.holdTheScale(); // the weighing stays under way while the reads come
         for (int i = 0; i < 10; ++i)
             s.read(tagFrame("E2003412"));
+        s.releaseTheScale();
         s.waitStored(1);
         for (int i = 0; i < 10; ++i)
             s.read(tagFrame("E2003412"));

@@ -71,6 +71,10 @@ Typed parseTyped(const QString& text)
     if (digits.isEmpty())
         digits = QStringLiteral("0");
     const QString decimals = m.captured(2);
+    if (decimals.size() > 3) {
+        t.fault = Typed::Fault::TooFine;
+        return t;
+    }
     bool ok = false;
     double v = (decimals.isEmpty() ? digits : digits + QLatin1Char('.') + decimals).toDouble(&ok);
     if (!ok || !std::isfinite(v)) {
@@ -94,6 +98,8 @@ QString Typed::problem(const QString& field, const QString& text) const
         return QStringLiteral("%1: \"%2\" ist nicht eindeutig. Bitte Nachkommastellen mit Komma (12,5) und "
                               "Tausender mit Punkt (12.500) eingeben.")
             .arg(field, text.trimmed());
+    case Fault::TooFine:
+        return QStringLiteral("%1: \"%2\" hat mehr als drei Nachkommastellen.").arg(field, text.trimmed());
     case Fault::NotANumber:
         break;
     }

@@ -21,8 +21,8 @@ std::optional<double> parseNumber(const QString& text);
 
 // A number an operator typed, read the German way: "12.500" and "12500" are twelve thousand five
 // hundred, "12,5" is twelve and a half. A point that does not separate whole groups of three digits
-// ("12.5", "1.2.3") is ambiguous and refused, as is anything that is not a number ("1e5", "").
-// "-0" is zero.
+// ("12.5", "1.2.3") is ambiguous and refused, as is anything that is not a number ("1e5", "") and
+// more than three decimals (a weight in kg is not finer than grams). "-0" is zero.
 struct Typed
 {
     std::optional<double> value;
@@ -33,7 +33,8 @@ struct Typed
         None,
         Empty,
         Ambiguous,
-        NotANumber
+        NotANumber,
+        TooFine
     } fault = Fault::None;
 };
 Typed parseTyped(const QString& text);

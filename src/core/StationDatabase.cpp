@@ -167,6 +167,14 @@ void remember(Database& db, const QString& appDir)
     QFile::setPermissions(recordFile(appDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void touch(const QString& appDir)
+{
+    if (!QFileInfo::exists(recordFile(appDir)))
+        return;
+    QSettings record(recordFile(appDir), QSettings::IniFormat);
+    record.setValue(QStringLiteral("Datenbank/zuletzt"), QDateTime::currentDateTime().toString(Qt::ISODate));
+}
+
 bool hasRememberedSuperuser(const QString& appDir)
 {
     QSettings record(recordFile(appDir), QSettings::IniFormat);

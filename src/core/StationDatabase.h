@@ -37,6 +37,8 @@ QString newDatabaseQuestion(const QString& appDir);
 
 // Remembers the open database and its Superusers for the next start.
 void remember(Database& db, const QString& appDir);
+// Notes that the station worked with its database just now (after a weighing, at the end).
+void touch(const QString& appDir);
 
 // Whether name and password are those of a Superuser as remembered (the database may be gone).
 bool isRememberedSuperuser(const QString& appDir, const QString& name, const QString& password);

@@ -120,6 +120,13 @@ void Selection::reset()
     m_storedTare.clear();
 }
 
+void Selection::resetLoad()
+{
+    for (Item i : {ProduktHand, FahrzeugHand, ProduktGewaehlt, ProduktId, FahrzeugGewaehlt, FahrzeugId, Tara})
+        set(i, {});
+    m_storedTare.clear();
+}
+
 QString Selection::tareKind() const
 {
     return !m_storedTare.isEmpty() && m_values[Tara] == m_storedTare ? QStringLiteral("Speichertara")

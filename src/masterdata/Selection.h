@@ -55,6 +55,8 @@ public:
     static QString quickEntryStatement(Group group);
     // auswahl_zuruecksetzen: everything, the tare too, so no truck inherits the tare of the one before.
     void reset();
+    // Product, vehicle and tare: what was chosen for the truck of another company.
+    void resetLoad();
     // "Speichertara" while the tare is the one the chosen vehicle's master data brought, unchanged;
     // "Handtara" for a tare the operator typed.
     QString tareKind() const;

@@ -162,6 +162,8 @@ void ReadCycle::sendNext(bool repeat)
         if (write(Pid.toLatin1() + "\r\n")) {
             m_awaiting = Awaiting::Trigger;
             m_sentAt = now();
+            m_liveAtTrigger = m_liveWeight;
+            m_liveAtTriggerStable = m_liveStable;
             m_timeout.start(triggerTimeoutMs);
             m_client->triggerSent();
         }
@@ -369,6 +371,10 @@ void ReadCycle::handleLine(const QByteArray& line, bool fresh, bool simulated)
         reply.simulated = simulated;
         setWeight(reply.weight);
         const bool answersTrigger = fresh && m_awaiting == Awaiting::Trigger;
+        if (answersTrigger) {
+            reply.liveBefore = m_liveAtTrigger;
+            reply.liveBeforeStable = m_liveAtTriggerStable;
+        }
         // The next request goes out before the weighing is stored, so the weight keeps following the
         // scale while its ticket is shown. The reading itself reaches the additional display only
         // once it is stored.
@@ -396,7 +402,9 @@ void ReadCycle::handleLine(const QByteArray& line, bool fresh, bool simulated)
     const bool answersRead = fresh && m_awaiting == Awaiting::Live;
     if (ReplyParser::isLive(line)) {
         setWeight(ReplyParser::parseLive(QString::fromLatin1(line)));
-        Q_EMIT liveReading(m_weight, line.contains("ST,GS"));
+        m_liveWeight = m_weight;
+        m_liveStable = line.contains("ST,GS");
+        Q_EMIT liveReading(m_weight, m_liveStable);
         if (m_weightLogging)
             m_log.append(QStringLiteral("L:") + m_weight);
         if (answersRead || answersAny)

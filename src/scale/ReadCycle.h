@@ -166,6 +166,11 @@ private:
     bool m_lateOriginal = false;
     bool m_irregular = false;
 
+    // The last live reading when the "PID" went out, which its reply is checked against.
+    QString m_liveWeight;
+    bool m_liveStable = false;
+    QString m_liveAtTrigger;
+    bool m_liveAtTriggerStable = false;
     bool m_triggerBlocked = false;
     // The link was opened anew after a given-up "PID": its first answer ends the block.
     bool m_unblockOnAnswer = false;

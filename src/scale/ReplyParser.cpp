@@ -45,6 +45,7 @@ TriggeredReply parseTriggered(const QString& line)
     r.alibi = trimControl(columns(line, 37, 12));
     r.weight = weightText(columns(line, 9, 10));
     r.status = trimControl(columns(line, 4, 5).section(QLatin1Char(','), 0, 0));
+    r.unit = columns(line, 19, 2);
     return r;
 }
 

@@ -75,8 +75,12 @@ bool DatabaseLockPanel::open()
             lock(e.message(), true);
             return false;
         } catch (const DatabaseError& e) {
+            // Said once in a message box; trying again with the same result keeps to the panel.
+            const bool said = !isHidden() && meldung->text() == e.message();
             lock(e.message(), false);
-            throw;
+            if (!said)
+                throw;
+            return false;
         }
         remember();
     }

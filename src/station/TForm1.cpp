@@ -6,6 +6,7 @@
 #include "ConfigPage.h"
 #include "DatabaseError.h"
 #include "DatabaseLockPanel.h"
+#include "StationDatabase.h"
 #include "ErrorBoundary.h"
 #include "Roles.h"
 #include "GermanText.h"
@@ -397,6 +398,7 @@ void TForm1::wireScale()
         setEdit(m_admin->alibitext, m_weighing.alibi());
         m_devices.cycle().triggerWishChanged();
     });
+    connect(&m_weighing, &PendingWeighing::stored, this, [this] { StationDatabase::touch(m_appDir); });
     connect(&m_weighing, &PendingWeighing::givenUp, this,
             [this] { setFehlertext(PendingWeighing::GivenUpReason, true); });
     m_weighing.setCommit([this](const ArmedWeighing& weighing, const ReplyParser::TriggeredReply& reply) {
@@ -689,6 +691,8 @@ void TForm1::Image9Click()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (m_db.isOpen())
+        StationDatabase::touch(m_appDir);
     m_devices.shutdown();
     event->accept();
 }

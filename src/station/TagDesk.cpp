@@ -30,10 +30,11 @@ TagDesk::TagDesk(Station station, QObject* parent) : QObject(parent), m_s(std::m
     connect(m_s.graireader, &QLineEdit::textChanged, this, ErrorBoundary::guard([this](const QString& tag) { graireaderChange(tag); }));
     connect(m_s.blockauslesen, &QPushButton::clicked, this, ErrorBoundary::guard([this] { Button14Click(); }));
     connect(m_s.fehllesung, &QPushButton::clicked, this, ErrorBoundary::guard([this] { Button15Click(); }));
-    connect(&m_s.weighing, &PendingWeighing::stored, this, [this] { m_s.gate.stored(); });
-    connect(&m_s.devices.cycle(), &ReadCycle::liveReading, this, [this](const QString& weight, bool) {
+    connect(&m_s.weighing, &PendingWeighing::stored, this,
+            [this] { m_s.gate.stored(m_s.weighing.armed().inputs.rfid, m_clock.elapsed()); });
+    connect(&m_s.devices.cycle(), &ReadCycle::liveReading, this, [this](const QString& weight, bool stable) {
         if (const auto kg = GermanText::parseNumber(weight))
-            m_s.gate.weight(*kg);
+            m_s.gate.weight(*kg, stable, m_clock.elapsed());
     });
 }
 
@@ -58,7 +59,7 @@ void TagDesk::RFID_ReaderRead(const QByteArray& frame)
             m_s.graireader->clear();
         return;
     }
-    const TagGate::Verdict verdict = m_s.gate.admits(underWay, m_clock.elapsed());
+    const TagGate::Verdict verdict = m_s.gate.admits(*read.tag, underWay, m_clock.elapsed());
     if (verdict != TagGate::Verdict::Start) {
         ignored(*read.tag, verdict);
         return;
@@ -88,6 +89,9 @@ void TagDesk::ignored(const QString& tag, TagGate::Verdict why)
     case TagGate::Verdict::BridgeEmpty:
         reason = QStringLiteral("die Brücke ist leer");
         break;
+    case TagGate::Verdict::StoredTagStillRead:
+        reason = QStringLiteral("der Tag der letzten Wägung wird noch gelesen, ihr Lkw ist eben erst abgefahren");
+        break;
     case TagGate::Verdict::AfterRefusal:
         reason = QStringLiteral("die letzte Wägung wurde eben abgewiesen");
         break;
@@ -111,6 +115,11 @@ void TagDesk::graireaderChange(const QString& tag)
         return;
     }
     m_s.fehlertext(QString(), false);
+    // Another company's tag: the product, vehicle and tare chosen for the truck before (one whose
+    // weighing was refused, say) do not go with this one.
+    const QString before = m_s.selection.value(Selection::FirmaId);
+    if (!before.isEmpty() && before != QString::number(company->id))
+        m_s.selection.resetLoad();
     m_s.selection.setCompany(company->id, company->name, company->address, company->plz, company->ort, false);
     m_s.selection.applyPreferences(m_s.db, company->product, company->vehicle, false);
     const bool byTag = m_fromReader;

@@ -120,6 +120,12 @@ bool WeighingDesk::single(bool byTag)
                                                : typed.problem(QStringLiteral("Tara"), tare));
         return false;
     }
+    // No truck's tare is more than the scale can weigh: a slip of the keyboard.
+    if (*typed.value > m_s.config().hoechstlast) {
+        Prompt::instance().message(QStringLiteral("Tara: %1 kg liegt über der Höchstlast der Waage von %2 kg.")
+                                       .arg(GermanText::weight(*typed.value), GermanText::weight(m_s.config().hoechstlast)));
+        return false;
+    }
     return arm(armedNow(QStringLiteral("Einzelwiegung"), byTag));
 }
 

@@ -131,15 +131,28 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
                             QStringLiteral("Select * from wiegung_gesamt where wiegenummer=") + weighNumber);
     weighing.open();
     const LayoutTables::Layout layout = LayoutTables::load(db, weighing.field(QStringLiteral("wiegeart")).asText());
-    // A tare the scale did not weigh says what it was, whatever the layout shows beside it.
+    // A tare the scale did not weigh says what it was ("Handtara", "Speichertara"): in the tare's
+    // alibi field where the layout shows one, else beside the tare itself.
     const QString taraArt = weighing.field(QStringLiteral("taraart")).asText();
+    bool showsTareAlibi = false;
+    for (const LayoutTables::Text& row : layout.texts) {
+        if (row.isFreeText())
+            continue;
+        const auto source = LayoutTables::fieldSource(db, row.anzeigetext);
+        showsTareAlibi = showsTareAlibi || (source && source->spalte.compare(QLatin1String("tara_alibi"),
+                                                                               Qt::CaseInsensitive) == 0);
+    }
     TicketPage page = fromLayout(
         db, layout,
-        [&weighing, &taraArt](const QString& column) -> std::optional<QString> {
+        [&weighing, &taraArt, showsTareAlibi](const QString& column) -> std::optional<QString> {
             if (!weighing.hasField(column))
                 return std::nullopt;
             const QString text = weighing.field(column).asText();
-            if (!taraArt.isEmpty() && !text.isEmpty() &&
+            if (taraArt.isEmpty())
+                return text;
+            if (showsTareAlibi && column.compare(QLatin1String("tara_alibi"), Qt::CaseInsensitive) == 0)
+                return taraArt;
+            if (!showsTareAlibi && !text.isEmpty() &&
                 column.compare(QLatin1String("wiegung.Tara"), Qt::CaseInsensitive) == 0)
                 return text + QStringLiteral(" (") + taraArt + QLatin1Char(')');
             return text;

@@ -152,6 +152,8 @@ FakeScale::FakeScale()
     // A new connection is a new conversation: what was asked on the old one is never answered, and
     // the scale is free at once.
     m_device.connected = [this] {
+        if (keepsQueue)
+            return;
         m_dropped += m_scheduled + m_held;
         m_scheduled = 0;
         m_held = 0;
@@ -205,12 +207,21 @@ void FakeScale::receive(const QByteArray& line)
 
 void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
 {
-    // One request after the other: this one starts when the one before is done.
-    m_busyUntil = qMax(m_busyUntil, m_clock.elapsed()) + ms;
+    // One request after the other: this one starts when the one before is done; a "PID" weighed
+    // aside keeps the polling going.
+    qint64 at;
+    if (pid && pidAside) {
+        at = m_clock.elapsed() + ms;
+    } else {
+        m_busyUntil = qMax(m_busyUntil, m_clock.elapsed()) + ms;
+        at = m_busyUntil;
+    }
     const int connection = m_device.connectionCount();
     ++m_scheduled;
-    QTimer::singleShot(int(m_busyUntil - m_clock.elapsed()), this, [this, pid, fault, connection] {
-        if (connection != m_device.connectionCount())
+    // The scale weighs what stands on it when it is asked.
+    const QString weighed = pidWeight.isEmpty() ? weight : pidWeight;
+    QTimer::singleShot(int(at - m_clock.elapsed()), this, [this, pid, fault, connection, weighed] {
+        if (!keepsQueue && connection != m_device.connectionCount())
             return; // counted as dropped when the new connection came
         --m_scheduled;
         ++m_answered;
@@ -218,7 +229,7 @@ void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
             ++m_pidReplies;
             if (!repeatAlibi || m_alibi == 0)
                 ++m_alibi;
-            m_device.send(triggeredReply(pidWeight.isEmpty() ? weight : pidWeight, alibiText(m_alibi), pidStatus));
+            m_device.send(triggeredReply(weighed, alibiText(m_alibi), pidStatus));
             return;
         }
         const QByteArray live = liveReply(weight);

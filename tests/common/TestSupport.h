@@ -142,6 +142,11 @@ public:
     QList<Fault> faults;
     // The triggered replies repeat the last alibi number instead of a new one.
     bool repeatAlibi = false;
+    // A scale that weighs for a "PID" beside its polling: "READ" is answered meanwhile.
+    bool pidAside = false;
+    // A scale behind a serial-to-Ethernet converter: a new connection does not empty its queue, and
+    // what it still had to answer goes out on the new one.
+    bool keepsQueue = false;
     // "READ" is answered only by answerHeldRead(), one at a time.
     bool holdReads = false;
     void answerHeldRead();

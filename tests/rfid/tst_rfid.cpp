@@ -135,6 +135,13 @@ struct Station
             qFatal("the station did not see the weight");
     }
     QString selected() { return label("firma_gewaehlt"); }
+    // The truck leaves: the bridge is empty, still, and the station has taken it so.
+    void leave()
+    {
+        scale.weight = QStringLiteral("0");
+        if (!waitFor([&] { return form->tagGate().emptiedSinceStored(); }))
+            qFatal("the bridge did not count as emptied");
+    }
     // Waits until the weighing a tag armed is stored (or refused).
     void waitStored(qint64 rows)
     {
@@ -167,7 +174,24 @@ class RfidTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { TcpDevice::reconnectIntervalMs = 200; }
+    void initTestCase()
+    {
+        TcpDevice::reconnectIntervalMs = 200;
+    }
+
+    // The station tests take the bridge's moments shorter than the field does.
+    void init()
+    {
+        TagGate::emptyForMs = 100;
+        TagGate::tagGoneMs = 300;
+        TagGate::retryAfterRefusalMs = 300;
+    }
+    void cleanup()
+    {
+        TagGate::emptyForMs = 1000;
+        TagGate::tagGoneMs = 5000;
+        TagGate::retryAfterRefusalMs = 3000;
+    }
 
     void frames_data()
     {
@@ -285,28 +309,46 @@ private Q_SLOTS:
     void tagGate()
     {
         using V = TagGate::Verdict;
+        const QString a = QStringLiteral("E2 00 34 12"), b = QStringLiteral("E2 00 56 78");
+        TagGate::emptyForMs = 1000; // as in the field
+        TagGate::tagGoneMs = 5000;
+        const int empty = TagGate::emptyForMs;
         TagGate g;
         g.setEmptyLimit(200);
-        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored); // a truck may stand there since the start
-        g.weight(24480);
-        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored);
-        g.weight(150); // empty: nothing to weigh yet
-        QCOMPARE(g.admits(false, 0), V::BridgeEmpty);
-        g.weight(24480);
-        QCOMPARE(g.admits(false, 0), V::Start);
-        QCOMPARE(g.admits(true, 0), V::WeighingUnderWay);
-        g.stored();
+        QCOMPARE(g.admits(a, false, 0), V::NotEmptiedSinceStored); // a truck may stand there since the start
+        g.weight(24480, true, 0);
+        QCOMPARE(g.admits(a, false, 0), V::NotEmptiedSinceStored);
+        // Empty means empty and still, for a moment: one stray reading of 0 is not enough.
+        g.weight(0, false, 10);
+        g.weight(0, false, 10 + empty);
         QVERIFY(!g.emptiedSinceStored());
-        QCOMPARE(g.admits(false, 0), V::NotEmptiedSinceStored); // whichever tag is read
-        g.weight(200); // at most the empty limit: empty
+        g.weight(0, true, 20);
+        g.weight(24480, true, 30);
+        g.weight(0, true, 40 + empty);
+        QVERIFY(!g.emptiedSinceStored());
+        g.weight(150, true, 40 + 2 * empty);
         QVERIFY(g.emptiedSinceStored());
-        QCOMPARE(g.admits(false, 0), V::BridgeEmpty); // driving off with its tag still read
-        g.weight(23000);
-        QCOMPARE(g.admits(false, 0), V::Start);
+        QCOMPARE(g.admits(a, false, 100000), V::BridgeEmpty); // nothing to weigh yet
+        g.weight(24480, true, 100000);
+        QCOMPARE(g.admits(a, false, 100000), V::Start);
+        QCOMPARE(g.admits(a, true, 100000), V::WeighingUnderWay);
+        g.stored(a, 100000);
+        QVERIFY(!g.emptiedSinceStored());
+        QCOMPARE(g.admits(b, false, 100100), V::NotEmptiedSinceStored); // whichever tag is read
+        g.weight(200, true, 101000);
+        g.weight(200, true, 101000 + empty); // at most the empty limit: empty
+        QVERIFY(g.emptiedSinceStored());
+        QCOMPARE(g.admits(a, false, 102000), V::BridgeEmpty); // driving off with its tag still read
+        // The next truck drives on while the last one's tag is still read: not that truck.
+        g.weight(17000, true, 102500);
+        QCOMPARE(g.admits(a, false, 102500), V::StoredTagStillRead);
+        QCOMPARE(g.admits(b, false, 102500), V::Start);
+        // Unread for a while, the tag is back with its truck.
+        QCOMPARE(g.admits(a, false, 102500 + TagGate::tagGoneMs), V::Start);
         // A refused reading holds tags off for a while, so a moving truck is not weighed at every read.
-        g.refused(1000);
-        QCOMPARE(g.admits(false, 1000 + TagGate::retryAfterRefusalMs - 1), V::AfterRefusal);
-        QCOMPARE(g.admits(false, 1000 + TagGate::retryAfterRefusalMs), V::Start);
+        g.refused(200000);
+        QCOMPARE(g.admits(b, false, 200000 + TagGate::retryAfterRefusalMs - 1), V::AfterRefusal);
+        QCOMPARE(g.admits(b, false, 200000 + TagGate::retryAfterRefusalMs), V::Start);
     }
 
     void lookupBindsTheTag()
@@ -352,7 +394,7 @@ private Q_SLOTS:
 
         // Half a frame is no frame: nothing is read until the rest comes, and a reader that goes quiet
         // in its middle loses it.
-        s.load(QStringLiteral("0"));
+        s.leave();
         s.load(QStringLiteral("23000"));
         const int before = s.reads();
         s.reader.send(tagFrame("E2009ABC").left(7));
@@ -397,7 +439,7 @@ private Q_SLOTS:
 
         // Two in one segment: both are read (the second truck's tag while the first one still stands
         // there starts nothing).
-        s.load(QStringLiteral("0"));
+        s.leave();
         s.load(QStringLiteral("23000"));
         s.holdTheScale();
         s.reader.send(StatusFrame + tagFrame("E2005678"));
@@ -499,7 +541,8 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegeart='Erstwiegung'")), 2);
 
         // No open first weighing of the company any more: the next arrival is a first weighing.
-        s.load(QStringLiteral("0")); // the truck left
+        s.leave(); // the truck left, out of the antenna's range for a while
+        QTest::qWait(TagGate::tagGoneMs);
         QVERIFY(s.form->tagGate().emptiedSinceStored());
         s.load(QStringLiteral("11000"));
         s.read(tagFrame("E2005678"));
@@ -531,10 +574,16 @@ private Q_SLOTS:
                  1);
         QCOMPARE(s.scale.pids(), 1);
         // The truck drives off while its tag is still read: an empty bridge weighs nothing.
-        s.load(QStringLiteral("0"));
+        s.leave();
         s.read(tagFrame("E2003412"));
         QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
-        // It comes back: weighed again.
+        // The next truck drives on while the tag of the one that left is still read: not weighed as it.
+        s.load(QStringLiteral("17000"));
+        s.read(tagFrame("E2003412"));
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        QVERIFY(s.log().contains(QStringLiteral("RFID E2 00 34 12 nicht übernommen: der Tag der letzten Wägung wird noch gelesen")));
+        // Out of the antenna's range for a while, it comes back with its truck: weighed again.
+        QTest::qWait(TagGate::tagGoneMs);
         s.load(QStringLiteral("23000"));
         s.read(tagFrame("E2003412"));
         s.waitStored(2);
@@ -593,6 +642,29 @@ private Q_SLOTS:
         QCOMPARE(s.count(), 1);
         QCOMPARE(s.scale.pids(), 1);
         QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Firma_id")).toInt(), 7);
+    }
+
+    // A truck whose reading was refused leaves its selection for the retry; the next company's tag
+    // takes nothing of it: no product, vehicle or tare of the truck before.
+    void anotherCompanysTagTakesNothingOfTheTruckBefore()
+    {
+        Station s;
+        s.load(QStringLiteral("24480"));
+        s.scale.pidStatus = QStringLiteral("US");
+        s.read(tagFrame("E2005678"));
+        QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1 && s.settled(); }));
+        QCOMPARE(s.label("Fehlertext"), QStringLiteral(" Waage nicht im Stillstand! "));
+        QCOMPARE(s.label("produkt_gewaehlt"), QStringLiteral("Kies")); // kept for the retry
+        s.scale.pidStatus = QStringLiteral("ST");
+        QTest::qWait(TagGate::retryAfterRefusalMs);
+        s.read(tagFrame("E2009ABC")); // Hof Gruber: no preferred product
+        QCOMPARE(s.selected(), QStringLiteral("Hof Gruber"));
+        QCOMPARE(s.label("produkt_gewaehlt"), QString());
+        QCOMPARE(s.label("Fahrzeug_gewaehlt"), QStringLiteral("Traktor"));
+        QCOMPARE(s.text("Tara"), QStringLiteral("7200"));
+        QVERIFY(s.label("Fehlertext").contains(QStringLiteral("Kein Produkt gewählt!")));
+        QCOMPARE(s.form->pendingWeighing().state(), PendingWeighing::State::Idle);
+        QCOMPARE(s.count(), 0);
     }
 
     void abandonedWeighingMayBeArmedAgain()
@@ -663,7 +735,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Verbindung zum Reader wieder aufgebaut")); }));
         QCOMPARE(s.log().count(QStringLiteral("Verbindung zum Reader verloren!")), 1);
         QCOMPARE(s.prompt.errors, QStringList());
-        s.load(QStringLiteral("0"));
+        s.leave();
         s.load(QStringLiteral("24480"));
         s.read(tagFrame("E2000001"));
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));

@@ -264,9 +264,12 @@ private Q_SLOTS:
         QVERIFY(prompt.errors[0].contains(QStringLiteral("daten.db")));
         QVERIFY(!f.isConfigurationOpen());
         QCOMPARE(QFileInfo(st.databasePath()).size(), 4096);
-        // Activation tries again, and reports again.
+        QVERIFY(child<QLabel>(&f, "datenbank_meldung")->text().contains(QStringLiteral("daten.db")));
+        // Activation tries again; the same failure stays on the panel, without a second message box.
         f.FormActivate();
-        QCOMPARE(prompt.errors.size(), 2);
+        QVERIFY(!f.isConfigurationOpen());
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY(child<QWidget>(&f, "datenbank_gesperrt")->isVisibleTo(&f));
     }
 
     // A database that has gone is never replaced by a new one silently: its weigh numbers would start

@@ -135,12 +135,16 @@ struct Station
     // The weighing in progress is over: nothing armed, no "PID" waiting.
     bool settled() { return weighing().state() == PendingWeighing::State::Idle && !weighing().busy(); }
     // Presses a weighing button at weight w and waits until the scale's reply was handled.
-    void weigh(const char* button, const QString& w)
+    void weigh(const char* button, const QString& w, bool waitForTheReply = true)
     {
         scale.weight = w;
+        // The operator presses the button once the weight is on display.
+        if (!scale.holdReads && !waitFor([&] { return form->devices().cycle().weight() == QString(w).replace(QLatin1Char('.'), QLatin1Char(','));
+            }))
+            qFatal("the weight did not arrive");
         const int before = scale.pidReplies();
         click(button);
-        if (!waitFor([&] { return scale.pidReplies() > before && settled(); }, 8000))
+        if (waitForTheReply && !waitFor([&] { return scale.pidReplies() > before && settled(); }, 8000))
             qFatal("no weighing handled");
     }
     QString log()
@@ -455,6 +459,37 @@ private Q_SLOTS:
         QVERIFY(!s.log().contains(QStringLiteral("11111")));
     }
 
+    // Behind a serial-to-Ethernet converter the scale keeps its queue over a new connection, and it
+    // weighs beside its polling: the given-up "PID" of truck A is answered while truck B's is out.
+    // The reading is not what B's bridge stood still at: refused, and B weighs again with its own.
+    void lateReplyThatCrossesTheNextPid()
+    {
+        ShortTimeouts timeouts;
+        Station s;
+        s.scale.keepsQueue = true;
+        s.scale.pidAside = true;
+        s.scale.pidMs = 3500;
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("11110"), false);
+        QVERIFY(waitFor([&] { return s.fehlertext() == PendingWeighing::GivenUpReason; }, 4000));
+        // Truck B stands still at its weight; its "PID" goes out on the new link and takes a second.
+        s.scale.pidMs = 1000;
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("22220"), false);
+        QVERIFY2(waitFor([&] { return s.fehlertext() == QStringLiteral(" Wägung passt nicht zum Gewicht auf der Brücke! "); },
+                        3000), qPrintable(s.fehlertext() + s.log()));
+        QCOMPARE(s.count(), 0);
+        QVERIFY(s.log().contains(QStringLiteral("die Waage stand vor der Wägung still bei 22.220 kg, die Wägung meldet 11.110 kg")));
+        // B's own reply comes after it: stray, stored nowhere. Weighed again, B is stored with it.
+        QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("nicht gespeichert: 22220 kg")); }, 3000));
+        s.scale.pidMs = 0;
+        s.weigh("Image5", QStringLiteral("22220"));
+        QCOMPARE(s.count(), 1);
+        const QVariantMap b = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(b.value(QStringLiteral("Firma_id")).toInt(), 8);
+        QCOMPARE(b.value(QStringLiteral("Tara")).toDouble(), 22220.0);
+    }
+
     // A scale that answers with an alibi number already stored: the reading is refused as a duplicate.
     void storedAlibiNumberIsRefused()
     {
@@ -603,6 +638,8 @@ private Q_SLOTS:
         QTest::newRow("12.5") << "12.5" << -1.0 << ambiguous;
         QTest::newRow("1e5") << "1e5" << -1.0 << "ist keine Zahl";
         QTest::newRow("-100") << "-100" << -1.0 << "nicht negativ";
+        QTest::newRow("above Max") << "99.999.999" << -1.0 << "über der Höchstlast der Waage von 60.000 kg";
+        QTest::newRow("finer than grams") << "12,50000001" << -1.0 << "mehr als drei Nachkommastellen";
         QTest::newRow("empty") << "" << -1.0 << "Es muss eine Tara bei einer Einzelwiegung eingegeben werden!";
     }
 
@@ -689,11 +726,15 @@ private Q_SLOTS:
         auto tareText = [&](const char* number) {
             const TicketPage page = TicketRenderer::build(s.db(), QString::fromLatin1(number), s.form->photoDir());
             for (const TicketPage::Text& t : page.texts) {
-                if (t.text.contains(QLatin1String("tara)")))
+                if (t.text.contains(QLatin1String("tara")))
                     return t.text;
             }
             return QString();
         };
+        // The default ticket says it in the tare's alibi column; a layout without one beside the tare.
+        QCOMPARE(tareText("42"), QStringLiteral("Speichertara"));
+        QCOMPARE(tareText("43"), QStringLiteral("Handtara"));
+        Query(s.db()).setSql(QStringLiteral("delete from ausdrucke_fixtexte where anzeigetext='Tara Alibi'")).execute();
         QCOMPARE(tareText("42"), QStringLiteral("9000 (Speichertara)"));
         QCOMPARE(tareText("43"), QStringLiteral("9100 (Handtara)"));
     }
@@ -703,39 +744,49 @@ private Q_SLOTS:
     void readingChecks_data()
     {
         QTest::addColumn<QString>("config"); // e, Min, Max
-        QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("reply");  // status, weight, unit, alibi, separated by "|"
+        QTest::addColumn<QString>("before"); // the live reading before the "PID", "S" after it when stable
         QTest::addColumn<bool>("byTag");
         QTest::addColumn<bool>("emptied");
         QTest::addColumn<QString>("reason"); // empty: stored
         const QString e10 = QStringLiteral("eichwert=10, hoechstlast=60000");
-        QTest::newRow("stable") << e10 << "ST" << "24480" << false << true << "";
-        QTest::newRow("moving") << e10 << "US" << "24480" << false << true << " Waage nicht im Stillstand! ";
-        QTest::newRow("no status") << e10 << "" << "24480" << false << true << " Waage nicht im Stillstand! ";
-        QTest::newRow("below Min") << e10 << "ST" << "199" << false << true
+        QTest::newRow("stable") << e10 << "ST|24480|Kg|A-1" << "" << false << true << "";
+        QTest::newRow("moving") << e10 << "US|24480|Kg|A-1" << "" << false << true << " Waage nicht im Stillstand! ";
+        QTest::newRow("no status") << e10 << "|24480|Kg|A-1" << "" << false << true << " Waage nicht im Stillstand! ";
+        QTest::newRow("below Min") << e10 << "ST|199|Kg|A-1" << "" << false << true
                                    << " Gewicht unter der Mindestlast von 200 kg! ";
-        QTest::newRow("at Min") << e10 << "ST" << "200" << false << true << "";
-        QTest::newRow("at Max + 9 e") << e10 << "ST" << "60090" << false << true << "";
-        QTest::newRow("above Max + 9 e") << e10 << "ST" << "60090.5" << false << true
+        QTest::newRow("at Min") << e10 << "ST|200|Kg|A-1" << "" << false << true << "";
+        QTest::newRow("at Max + 9 e") << e10 << "ST|60090|Kg|A-1" << "" << false << true << "";
+        QTest::newRow("above Max + 9 e") << e10 << "ST|60090.5|Kg|A-1" << "" << false << true
                                          << " Gewicht über der Höchstlast von 60.000 kg + 9 e! ";
-        QTest::newRow("Min of its own") << e10 + QStringLiteral(", mindestlast=1000") << "ST" << "999" << false << true
-                                        << " Gewicht unter der Mindestlast von 1.000 kg! ";
-        QTest::newRow("e = 20: Min 400") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST" << "399" << false
-                                         << true << " Gewicht unter der Mindestlast von 400 kg! ";
-        QTest::newRow("e = 20: Max + 180") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST" << "60180"
-                                           << false << true << "";
-        QTest::newRow("not a number") << e10 << "ST" << "12a" << false << true << " Gewicht der Waage nicht lesbar! ";
-        QTest::newRow("tag, bridge emptied") << e10 << "ST" << "24480" << true << true << "";
-        QTest::newRow("tag, bridge not emptied") << e10 << "ST" << "24480" << true << false
+        QTest::newRow("Min of its own") << e10 + QStringLiteral(", mindestlast=1000") << "ST|999|Kg|A-1" << ""
+                                        << false << true << " Gewicht unter der Mindestlast von 1.000 kg! ";
+        QTest::newRow("e = 20: Min 400") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST|399|Kg|A-1" << ""
+                                         << false << true << " Gewicht unter der Mindestlast von 400 kg! ";
+        QTest::newRow("e = 20: Max + 180") << QStringLiteral("eichwert=20, hoechstlast=60000") << "ST|60180|Kg|A-1"
+                                           << "" << false << true << "";
+        QTest::newRow("not a number") << e10 << "ST|12a|Kg|A-1" << "" << false << true
+                                      << " Gewicht der Waage nicht lesbar! ";
+        QTest::newRow("pounds") << e10 << "ST|24480|lb|A-1" << "" << false << true << " Antwort der Waage nicht lesbar! ";
+        QTest::newRow("a field shifted") << e10 << "ST|000002448|0K|A-1" << "" << false << true
+                                         << " Antwort der Waage nicht lesbar! ";
+        QTest::newRow("no alibi number") << e10 << "ST|24480|Kg|" << "" << false << true
+                                         << " Keine Alibinummer von der Waage! ";
+        QTest::newRow("as the bridge stood") << e10 << "ST|24480|Kg|A-1" << "24460S" << false << true << "";
+        QTest::newRow("not what the bridge stood at") << e10 << "ST|24480|Kg|A-1" << "31000S" << false << true
+                                                      << " Wägung passt nicht zum Gewicht auf der Brücke! ";
+        QTest::newRow("after a moving bridge") << e10 << "ST|24480|Kg|A-1" << "31000" << false << true << "";
+        QTest::newRow("tag, bridge emptied") << e10 << "ST|24480|Kg|A-1" << "" << true << true << "";
+        QTest::newRow("tag, bridge not emptied") << e10 << "ST|24480|Kg|A-1" << "" << true << false
                                                  << " Brücke seit der letzten Wägung nicht leer! ";
-        QTest::newRow("operator, bridge not emptied") << e10 << "ST" << "24480" << false << false << "";
+        QTest::newRow("operator, bridge not emptied") << e10 << "ST|24480|Kg|A-1" << "" << false << false << "";
     }
 
     void readingChecks()
     {
         QFETCH(QString, config);
-        QFETCH(QString, status);
-        QFETCH(QString, weight);
+        QFETCH(QString, reply);
+        QFETCH(QString, before);
         QFETCH(bool, byTag);
         QFETCH(bool, emptied);
         QFETCH(QString, reason);
@@ -744,11 +795,15 @@ private Q_SLOTS:
         Database db;
         db.open(st.databasePath(), false);
         const Configuration c = Configuration::load(db);
-        ReplyParser::TriggeredReply reply;
-        reply.status = status;
-        reply.weight = QString(weight).replace(QLatin1Char('.'), QLatin1Char(','));
-        reply.alibi = QStringLiteral("00000-000009");
-        const auto refusal = ReadingChecks::check(reply, c, {byTag, emptied});
+        const QStringList parts = reply.split(QLatin1Char('|'));
+        ReplyParser::TriggeredReply r;
+        r.status = parts[0];
+        r.weight = QString(parts[1]).replace(QLatin1Char('.'), QLatin1Char(','));
+        r.unit = parts[2];
+        r.alibi = parts[3];
+        r.liveBeforeStable = before.endsWith(QLatin1Char('S'));
+        r.liveBefore = QString(before).remove(QLatin1Char('S'));
+        const auto refusal = ReadingChecks::check(r, c, {byTag, emptied});
         QCOMPARE(refusal ? refusal->reason : QString(), reason);
     }
 
@@ -802,8 +857,8 @@ private Q_SLOTS:
         QCOMPARE(report.refusals, 1);
         // The retry with a good reading: stored, and shown to the driver once stored.
         s.scale.pidStatus = QStringLiteral("ST");
-        s.scale.pidWeight = QStringLiteral("24480");
-        s.weigh("Image5", QStringLiteral("5000"));
+        s.scale.pidWeight.clear();
+        s.weigh("Image5", QStringLiteral("24480"));
         QCOMPARE(s.count(), 1);
         QVERIFY(!s.fehlertextShown());
         QVERIFY(waitFor([&] { return display.received().contains(FakeScale::liveReply(QStringLiteral("24480"))); }));

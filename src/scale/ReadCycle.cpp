@@ -7,6 +7,7 @@
 #include "TriggerClient.h"
 
 #include <algorithm>
+#include <QScopedValueRollback>
 
 int ReadCycle::replyTimeoutMs = 2000;
 int ReadCycle::triggerTimeoutMs = 30000;
@@ -99,12 +100,16 @@ void ReadCycle::announceRequest()
 
 void ReadCycle::start()
 {
+    // The weighing side may call in while the cycle is changing links: the cycle sends itself then.
+    if (m_changing)
+        return;
     if (m_awaiting == Awaiting::Nothing && !m_quieting)
         sendNext();
 }
 
 void ReadCycle::restart()
 {
+    const QScopedValueRollback<bool> changing(m_changing, true);
     giveUpOutstanding();
     discardPartialLine();
     m_repeatAnsweredAt = -1;
@@ -208,7 +213,8 @@ void ReadCycle::onTimeout()
         m_lateOriginal = false;
         sendNext(true);
         return;
-    case Awaiting::Trigger:
+    case Awaiting::Trigger: {
+        const QScopedValueRollback<bool> changing(m_changing, true);
         settle();
         if (m_client)
             m_client->triggerUnanswered();
@@ -224,6 +230,7 @@ void ReadCycle::onTimeout()
         if (m_triggerBlocked && m_awaiting == Awaiting::Nothing)
             sendNext(); // the link is not back yet: "READ" goes out when it is
         return;
+    }
     }
 }
 

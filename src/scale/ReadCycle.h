@@ -172,6 +172,8 @@ private:
     QString m_liveAtTrigger;
     bool m_liveAtTriggerStable = false;
     bool m_triggerBlocked = false;
+    // The cycle is giving up its request and changing links: it sends the next one itself.
+    bool m_changing = false;
     // The link was opened anew after a given-up "PID": its first answer ends the block.
     bool m_unblockOnAnswer = false;
     QString m_request = QStringLiteral("READ");

@@ -394,6 +394,7 @@ void TForm1::wireScale()
     m_admin->wiegeart->setReadOnly(true);
     m_admin->alibitext->setReadOnly(true);
     connect(&m_weighing, &PendingWeighing::changed, this, [this] {
+        m_gewicht->setWeighing(m_weighing.busy());
         setEdit(m_admin->wiegeart, m_weighing.kind());
         setEdit(m_admin->alibitext, m_weighing.alibi());
         m_devices.cycle().triggerWishChanged();

@@ -14,9 +14,21 @@ WeightDisplay::WeightDisplay(QWidget* parent) : QWidget(parent)
     m_repaint.setSingleShot(true);
     connect(&m_repaint, &QTimer::timeout, this, [this] {
         // Read out as the weight it shows.
-        setAccessibleName(QStringLiteral("Gewicht %1 kg").arg(m_text));
+        setAccessibleName(QStringLiteral("Gewicht %1 kg%2")
+                              .arg(m_text, m_weighing ? QStringLiteral(", die Waage wiegt") : QString()));
         update();
     });
+}
+
+void WeightDisplay::setWeighing(bool weighing)
+{
+    if (weighing == m_weighing)
+        return;
+    m_weighing = weighing;
+    setToolTip(weighing ? QStringLiteral("Die Waage wiegt: das Gewicht folgt, sobald sie geantwortet hat.")
+                        : QString());
+    if (!m_repaint.isActive())
+        m_repaint.start(0);
 }
 
 void WeightDisplay::setText(const QString& text)
@@ -41,6 +53,6 @@ void WeightDisplay::paintEvent(QPaintEvent*)
     if (needed > width())
         f.setPixelSize(qMax(8, f.pixelSize() * width() / needed));
     p.setFont(f);
-    p.setPen(QColor(0x7C, 0xFC, 0x7C));
+    p.setPen(m_weighing ? QColor(0x5A, 0x6E, 0x5A) : QColor(0x7C, 0xFC, 0x7C));
     p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_text);
 }

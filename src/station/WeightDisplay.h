@@ -14,6 +14,10 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // While the scale weighs for a weighing, it sends no live readings: the last one is shown dimmed,
+    // so nobody takes it for the weight on the bridge now.
+    void setWeighing(bool weighing);
+    bool isWeighing() const { return m_weighing; }
     QSize sizeHint() const override { return {240, 80}; }
 
 protected:
@@ -21,6 +25,7 @@ protected:
 
 private:
     QString m_text;
+    bool m_weighing = false;
     QTimer m_repaint;
     QElapsedTimer m_sincePaint;
 };

@@ -62,10 +62,12 @@ void PendingWeighing::triggerSent()
 void PendingWeighing::triggerAnswered(const ReplyParser::TriggeredReply& reply)
 {
     m_triggerOut = false;
-    if (m_state == State::Sent)
+    if (m_state == State::Sent) {
         take(reply);
-    else
-        strayTrigger(reply); // the weighing was reset meanwhile
+        return;
+    }
+    strayTrigger(reply); // the weighing was reset meanwhile
+    Q_EMIT changed();    // the scale is no longer busy
 }
 
 void PendingWeighing::strayTrigger(const ReplyParser::TriggeredReply& reply)
@@ -77,8 +79,10 @@ void PendingWeighing::strayTrigger(const ReplyParser::TriggeredReply& reply)
 void PendingWeighing::triggerUnanswered()
 {
     m_triggerOut = false;
-    if (m_state != State::Sent)
+    if (m_state != State::Sent) {
+        Q_EMIT changed(); // the scale is no longer busy
         return;
+    }
     m_log.append(QStringLiteral("Waage hat auf PID nicht geantwortet: %1 abgebrochen.").arg(m_kind));
     set(State::Idle, QString(), QString());
     Q_EMIT givenUp();

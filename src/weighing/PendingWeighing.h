@@ -87,7 +87,7 @@ public:
     static const QString GivenUpReason;
 
 Q_SIGNALS:
-    // State, kind or alibi changed.
+    // State, kind or alibi changed, or the scale is no longer busy.
     void changed();
     // The scale delivered no weighing for the sent "PID"; the selection stays for the retry.
     void givenUp();

@@ -377,10 +377,15 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return scale.lines().size() > 3; }));
         rig.arm();
         QVERIFY(waitFor([&] { return rig.weighing.sent; }));
+        scale.answer = nullptr;
         scale.dropClient();
-        // The reply cannot come over the new connection: the weighing is given up, the cycle restarts.
+        scale.clearReceived();
+        // The reply cannot come over the new connection: the weighing is given up, the cycle restarts
+        // with one request.
         QVERIFY(waitFor([&] { return rig.weighing.unanswered == 1; }));
         QVERIFY(waitFor([&] { return scale.connectionCount() == 2 && rig.cycle.requestInFlight(); }));
+        QTest::qWait(100);
+        QCOMPARE(scale.lines(), QList<QByteArray>{"READ\r\n"});
     }
 
     void deviceThatNeverEndsItsLine()

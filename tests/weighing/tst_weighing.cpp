@@ -15,6 +15,7 @@
 #include "TodayListsView.h"
 #include "WeighingCommands.h"
 #include "WeighingRecorder.h"
+#include "WeightDisplay.h"
 #include "EvaluationFilter.h"
 #include "EvaluationResult.h"
 #include "EvaluationStatement.h"
@@ -371,6 +372,8 @@ private Q_SLOTS:
         s.click("Image5");
         QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
         QCOMPARE(s.text("wiegeart"), QStringLiteral("Erstwiegung"));
+        // The weight on display is the last live one: shown dimmed while the scale weighs.
+        QVERIFY(s.control<WeightDisplay>("gewicht")->isWeighing());
 
         // While the scale weighs, no other weighing can be armed, and whatever is chosen meanwhile
         // does not change what this one is stored with.
@@ -415,6 +418,7 @@ private Q_SLOTS:
             QCOMPARE(r.value(QStringLiteral("tara_alibi")).toString(), s.scale.lastAlibi());
         }
         QVERIFY(waitFor([&] { return s.settled(); }));
+        QVERIFY(!s.control<WeightDisplay>("gewicht")->isWeighing());
 
         // The next truck gets its own reading, never the one before.
         s.scale.pidMs = 300;

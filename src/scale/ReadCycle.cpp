@@ -114,7 +114,6 @@ void ReadCycle::restart()
     discardPartialLine();
     m_repeatAnsweredAt = -1;
     m_lateOriginal = false;
-    m_irregular = false;
     // After a given-up "PID" the first answer on the new link is awaited too: a scale that works
     // through its requests in order has then done with the old "PID" (its late reply, if any, came
     // before and was logged as stray).
@@ -257,8 +256,7 @@ void ReadCycle::answered(bool irregular)
         beginQuiet();
         return;
     }
-    if (irregular || m_irregular || at - m_lastQuiet >= resyncIntervalMs) {
-        m_irregular = false;
+    if (irregular || at - m_lastQuiet >= resyncIntervalMs) {
         beginQuiet();
         return;
     }

@@ -164,7 +164,6 @@ private:
     // that the first request was late, not lost.
     qint64 m_repeatAnsweredAt = -1;
     bool m_lateOriginal = false;
-    bool m_irregular = false;
 
     // The last live reading when the "PID" went out, which its reply is checked against.
     QString m_liveWeight;

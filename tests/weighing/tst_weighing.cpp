@@ -250,7 +250,9 @@ private Q_SLOTS:
         connect(&w, &PendingWeighing::givenUp, this, [&] { ++givenUp; });
         connect(&w, &PendingWeighing::stored, this, [&] { ++stored; });
         connect(&w, &PendingWeighing::abandoned, this, [&] { ++abandoned; });
-        const ReplyParser::TriggeredReply a{QStringLiteral("00000-000007"), QStringLiteral("980")};
+        ReplyParser::TriggeredReply a;
+        a.alibi = QStringLiteral("00000-000007");
+        a.weight = QStringLiteral("980");
 
         QVERIFY(w.arm(armed(QStringLiteral("Erstwiegung"))));
         QVERIFY(w.arm(armed(QStringLiteral("Zweitwiegung")))); // before "PID" goes out the last command wins

@@ -53,7 +53,7 @@ Last last(Database& db)
 void append(Database& db, Entry e, Last& previous)
 {
     e.id = previous.id + 1;
-    e.zeit = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.zeit = timeNow(db);
     e.benutzer = g_user;
     e.vorherigerHash = previous.hash;
     e.hash = hashOf(e);
@@ -70,6 +70,34 @@ void append(Database& db, Entry e, Last& previous)
 QString genesis()
 {
     return QString(64, QLatin1Char('0'));
+}
+
+QString timeNow(Database& db)
+{
+    if (db.kind() == Database::Kind::Server) {
+        // The time the entry is written, under the journal's lock: in the order of the entries.
+        Query q(db);
+        q.setSql(QStringLiteral("SELECT to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"));
+        q.open();
+        return q.field(0, 0).asText();
+    }
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+QDateTime timeOf(const QString& zeit)
+{
+    if (zeit.endsWith(QLatin1Char('Z'))) {
+        QDateTime t = QDateTime::fromString(zeit, QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+        t.setTimeSpec(Qt::UTC);
+        return t;
+    }
+    return QDateTime::fromString(zeit, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUTC();
+}
+
+QString shownTime(const QString& zeit)
+{
+    const QDateTime t = timeOf(zeit);
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : zeit;
 }
 
 void setUser(const QString& user)

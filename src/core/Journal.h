@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,14 @@ namespace Journal {
 
 // The hash that the first entry follows.
 QString genesis();
+
+// An entry's time: "2026-12-12T22:35:00Z" in UTC, taken from the database server's clock when the
+// journal is on a server (one clock for every station, so times never go backwards between them).
+// Entries of older versions hold local time "2026-12-12 23:35:00".
+QString timeNow(Database& db);
+QDateTime timeOf(const QString& zeit);
+// As a person reads it: "12.12.2026 23:35:00", local time.
+QString shownTime(const QString& zeit);
 
 // The name entries carry: the logged-in user, "-" while user control is off.
 void setUser(const QString& user);

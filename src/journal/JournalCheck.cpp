@@ -10,6 +10,7 @@
 #include <optional>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QTextDocument>
 #include <stdexcept>
 #include <thread>
@@ -137,6 +139,26 @@ QString Finding::text() const
     case Kind::RowDeleted:
         return QStringLiteral("Wiegenummer %1: die Wiegung wurde außerhalb der Programme gelöscht.")
             .arg(number(weighNumber));
+    case Kind::TimeBackwards:
+        if (!Journal::timeOf(stored).isValid())
+            return QStringLiteral("Eintrag %1 (Wiegenummer %2): \"%3\" ist keine gültige Zeit.")
+                .arg(entryId)
+                .arg(number(weighNumber), stored);
+        return QStringLiteral("Eintrag %1 (Wiegenummer %2): seine Zeit %3 liegt vor der des Eintrags davor (%4); "
+                              "er wurde zurückdatiert oder die Uhr ging falsch.")
+            .arg(entryId)
+            .arg(number(weighNumber), Journal::shownTime(stored), Journal::shownTime(expected));
+    case Kind::AnchorMismatch:
+        if (stored.isEmpty())
+            return QStringLiteral("Der Anker vom %1 nennt %2 Einträge, das Protokoll hat heute keinen Eintrag %2: "
+                                  "Einträge wurden entfernt.")
+                .arg(Journal::shownTime(expected.section(QLatin1Char(';'), 0, 0)))
+                .arg(entryId);
+        return QStringLiteral("Der Anker vom %1 passt nicht mehr: Eintrag %2 hatte damals den Hash %3, heute %4. "
+                              "Das Protokoll wurde danach umgeschrieben.")
+            .arg(Journal::shownTime(expected.section(QLatin1Char(';'), 0, 0)))
+            .arg(entryId)
+            .arg(expected.section(QLatin1Char(';'), 2, 2), stored);
     }
     return {};
 }
@@ -173,6 +195,23 @@ QStringList Report::lines() const
     if (refusals > 0)
         out << QString()
             << QStringLiteral("Abgewiesene Wägungen (eigene Protokolleinträge, nichts gespeichert): %1.").arg(refusals);
+    out << QString()
+        << QStringLiteral("Kopf des Protokolls am %1: %2 Einträge, Hash %3.")
+               .arg(Journal::shownTime(head.zeit))
+               .arg(head.count)
+               .arg(head.hash);
+    if (!anchorFile.isEmpty()) {
+        const QString file = QDir::toNativeSeparators(anchorFile);
+        if (anchors.isEmpty()) {
+            out << QStringLiteral("Keine Anker in %1.").arg(file);
+        } else {
+            out << QStringLiteral("%1 Anker aus %2 verglichen; der letzte: %3")
+                       .arg(anchors.size())
+                       .arg(file, anchors.last().line());
+        }
+        if (unreadableAnchors > 0)
+            out << QStringLiteral("%1 Zeilen der Ankerdatei sind keine Anker und wurden übergangen.").arg(unreadableAnchors);
+    }
     return out;
 }
 
@@ -236,12 +275,40 @@ std::optional<Finding> recheck(Database& db, qint64 id)
     return Finding{Finding::Kind::RowChanged, entryId, fields(text).value(QStringLiteral("wiegenummer")), s, e};
 }
 
+// Whether the later of two consecutive entries has a time before the earlier one. Times of this
+// version are UTC in one form and compare as text; those of older versions were local time, where
+// the hour repeated when summer time ends is no step back.
+bool goesBack(const QString& earlier, const QString& later)
+{
+    if (earlier.size() == later.size() && earlier.endsWith(QLatin1Char('Z')) && later.endsWith(QLatin1Char('Z')))
+        return later < earlier;
+    const QDateTime a = Journal::timeOf(earlier), b = Journal::timeOf(later);
+    if (!b.isValid())
+        return true;
+    if (!a.isValid() || b >= a)
+        return false;
+    if (!earlier.endsWith(QLatin1Char('Z')) && !later.endsWith(QLatin1Char('Z')) && b.secsTo(a) <= 3600) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QTimeZone::OffsetData t = zone.nextTransition(a.addSecs(-7200));
+        if (t.atUtc.isValid() && t.atUtc <= a.addSecs(7200))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-Report run(Database& db)
+Report run(Database& db, const QString& anchorFile)
 {
     Report report;
     std::unordered_map<qint64, LastEntry> last;
+    report.anchorFile = anchorFile;
+    if (!anchorFile.isEmpty())
+        report.anchors = JournalAnchors::read(anchorFile, &report.unreadableAnchors);
+    // The hashes of the entries the anchors name, as the chain has them.
+    std::unordered_map<qint64, QString> anchored;
+    for (const JournalAnchors::Anchor& a : std::as_const(report.anchors))
+        anchored.emplace(a.count, QString());
 
     // The rows are read and digested beside the chain, over a second connection: the check takes
     // half the time on a machine with two cores.
@@ -264,9 +331,18 @@ Report run(Database& db)
         entries.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" order by id"));
         qint64 previousId = 0;
         QString previousHash = Journal::genesis();
+        QString previousTime;
+        report.head = JournalAnchors::Anchor{
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")), 0, previousHash};
+        anchored[0] = previousHash;
         entries.each([&](const Query& q) {
             const Journal::Entry e = entryOf(q);
             ++report.entries;
+            if (!previousTime.isNull() && goesBack(previousTime, e.zeit))
+                report.findings << Finding{Finding::Kind::TimeBackwards, e.id, e.wiegenummer, e.zeit, previousTime};
+            previousTime = e.zeit;
+            if (const auto a = anchored.find(e.id); a != anchored.end())
+                a->second = e.hash;
             if (e.id != previousId + 1) {
                 Finding f{Finding::Kind::EntriesMissing, e.id, e.wiegenummer, {}, {}};
                 f.expected = e.id - previousId - 1 == 1
@@ -280,6 +356,8 @@ Report run(Database& db)
                 report.findings << Finding{Finding::Kind::EntryChanged, e.id, e.wiegenummer, {}, {}};
             previousId = e.id;
             previousHash = e.hash;
+            report.head.count = e.id;
+            report.head.hash = e.hash;
             // A refused weighing has no row to compare.
             if (e.wiegungId == 0) {
                 ++report.refusals;
@@ -299,6 +377,13 @@ Report run(Database& db)
     if (failed)
         std::rethrow_exception(failed);
     report.simulated = simulated;
+
+    // Each anchor against the chain: the entry it names must still have the hash it noted.
+    for (const JournalAnchors::Anchor& a : std::as_const(report.anchors)) {
+        const QString now = anchored[a.count];
+        if (now != a.hash)
+            report.findings << Finding{Finding::Kind::AnchorMismatch, a.count, {}, now, a.line()};
+    }
 
     // Every row against the last entry that names it; what does not match is looked at again.
     report.rows = qint64(rows.size());
@@ -346,16 +431,58 @@ CodeResult lookupCode(Database& db, const QString& code)
     for (int row = 0; row < q.rowCount(); ++row) {
         q.seek(row);
         const Journal::Entry e = entryOf(q);
-        // Only an entry that still gives its own hash confirms a ticket.
+        // Only an entry that still gives its own hash stands behind a ticket.
         if (Journal::hashOf(e) != e.hash)
             continue;
         r.found = true;
         r.entry = e;
-        r.text = QStringLiteral("Prüfcode %1 bestätigt: Wiegenummer %2, %3 am %4, Benutzer %5.")
-                     .arg(c, number(e.wiegenummer), e.aktion,
-                          QDateTime::fromString(e.zeit, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                              .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                          e.benutzer);
+        r.status = CodeResult::Status::Confirmed;
+        // What happened to the weighing since: the entries after this one, and the row as it stands
+        // against the last of them.
+        if (e.wiegungId != 0) {
+            QString expected = e.zeile;
+            Query later(db);
+            later.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where wiegung_id=? and id>? order by id"),
+                         {e.wiegungId, e.id});
+            later.each([&](const Query& l) {
+                const Journal::Entry n = entryOf(l);
+                r.later << QStringLiteral("%1, Benutzer %2: %3").arg(Journal::shownTime(n.zeit), n.benutzer, n.aktion);
+                expected = n.zeile;
+                return true;
+            });
+            const QString now = Journal::rowText(db, e.wiegungId);
+            if (now != expected) {
+                if (now.isEmpty()) {
+                    r.later << QStringLiteral("außerhalb der Programme gelöscht");
+                } else {
+                    const auto [stored, wanted] = difference(now, expected);
+                    r.later << (expected.isEmpty() ? QStringLiteral("außerhalb der Programme wieder angelegt: %1").arg(stored)
+                                                   : QStringLiteral("außerhalb der Programme verändert: %1 (laut Protokoll: %2)")
+                                                         .arg(stored, wanted));
+                }
+            }
+            if (now.isEmpty())
+                r.status = CodeResult::Status::Deleted;
+            else if (!r.later.isEmpty() || now != e.zeile)
+                r.status = CodeResult::Status::ChangedLater;
+        }
+        const QString what = QStringLiteral("Wiegenummer %1, %2 am %3, Benutzer %4")
+                                 .arg(number(e.wiegenummer), e.aktion, Journal::shownTime(e.zeit), e.benutzer);
+        switch (r.status) {
+        case CodeResult::Status::Confirmed:
+            r.text = QStringLiteral("Prüfcode %1 bestätigt: %2.").arg(c, what);
+            break;
+        case CodeResult::Status::ChangedLater:
+            r.text = QStringLiteral("Prüfcode %1 später geändert: %2. Danach:").arg(c, what);
+            break;
+        case CodeResult::Status::Deleted:
+            r.text = QStringLiteral("Prüfcode %1 gelöscht: %2. Danach:").arg(c, what);
+            break;
+        case CodeResult::Status::Unknown:
+            break;
+        }
+        for (const QString& l : std::as_const(r.later))
+            r.text += QStringLiteral("\n    ") + l;
         return r;
     }
     r.text = QStringLiteral("Prüfcode %1 abgelehnt: kein Eintrag des Wiegeprotokolls passt dazu.").arg(c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Journal.h"
+#include "JournalAnchors.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,9 @@ struct Finding
         EntriesMissing, // ids are missing from the chain
         RowChanged,     // a row differs from its last entry
         RowAdded,       // a row without an entry, or one the journal says was deleted
-        RowDeleted      // a row the journal has and the table has not
+        RowDeleted,     // a row the journal has and the table has not
+        TimeBackwards,  // an entry's time lies before the one of the entry before it
+        AnchorMismatch, // the chain no longer has the head an anchor noted
     };
     Kind kind;
     qint64 entryId = 0;
@@ -36,6 +39,11 @@ struct Finding
 struct Report
 {
     qint64 entries = 0;
+    // The journal's head as the check found it, and the anchors it compared.
+    JournalAnchors::Anchor head;
+    QString anchorFile;
+    QList<JournalAnchors::Anchor> anchors;
+    int unreadableAnchors = 0;
     qint64 rows = 0;
     QList<Finding> findings;
     // Not findings, but named: weighings made with the station's test tools rather than by the scale,
@@ -43,19 +51,32 @@ struct Report
     QList<qint64> simulated; // weigh numbers
     qint64 refusals = 0;
     bool clean() const { return findings.isEmpty(); }
-    // "Keine Abweichungen: ..." or one block per finding; then the simulated weighings and the count of
-    // refused ones.
+    // "Keine Abweichungen: ..." or one block per finding; then the simulated weighings, the count of
+    // refused ones, the head and the anchors.
     QStringList lines() const;
 };
 
-Report run(Database& db);
+// With an anchor file, the chain is compared against each of its anchors too.
+Report run(Database& db, const QString& anchorFile = {});
 
 // A check code from a printed ticket (the first 10 hex digits of its entry's hash).
+// A code is confirmed only while nothing about its weighing changed since the entry that printed it.
 struct CodeResult
 {
+    enum class Status
+    {
+        Unknown,      // no entry gives this code
+        Confirmed,    // "bestätigt"
+        ChangedLater, // "später geändert": later entries, or the row differs from the entry
+        Deleted       // "gelöscht"
+    };
+    Status status = Status::Unknown;
     bool found = false;
     Journal::Entry entry;
-    // Confirmation with the entry's weigh number, action and time, or the rejection.
+    // The entries of the same weighing after it, as "time, Benutzer user: action".
+    QStringList later;
+    // The text for the operator: the status with the entry's weigh number, action, time and user, and
+    // what happened after it.
     QString text;
 };
 CodeResult lookupCode(Database& db, const QString& code);

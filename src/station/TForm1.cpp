@@ -24,6 +24,7 @@
 #include "UserSession.h"
 #include "Tkennwort_aendern_seite.h"
 #include "TProtokoll.h"
+#include "JournalAnchors.h"
 #include "UserGrid.h"
 #include "SoftwareIdentity.h"
 #include "SelectionGroup.h"
@@ -59,6 +60,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWindow>
 
 using ErrorBoundary::guard;
@@ -106,7 +108,7 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
     buildWindow();
     wireScale();
     m_kennwortDialog = new Tkennwort_aendern_seite(m_db, this);
-    m_protokoll = new TProtokoll(m_db, this);
+    m_protokoll = new TProtokoll(m_db, JournalAnchors::fileIn(m_appDir), this);
     UserSession::Controls controls{this,
                                    m_login,
                                    m_group->kennwortAendern,
@@ -153,6 +155,11 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
             m_lock->remember();
     });
     applyTestTools();
+    // The journal's head is anchored at least once a day, also on a station that runs for weeks.
+    auto* anchors = new QTimer(this);
+    anchors->setInterval(std::chrono::hours(1));
+    connect(anchors, &QTimer::timeout, this, [this] { noteAnchor(); });
+    anchors->start();
 }
 
 QString TForm1::photoDir() const
@@ -468,6 +475,7 @@ void TForm1::openDatabase()
 void TForm1::ADOConnection1AfterConnect()
 {
     m_admin->datenbank->setText(m_db.description());
+    noteAnchor();
     m_userTable.reload();
     refreshLists();
 }
@@ -690,8 +698,22 @@ void TForm1::Image9Click()
     Modal::run(m_auswertung);
 }
 
+void TForm1::noteAnchor()
+{
+    if (!m_db.isOpen())
+        return;
+    try {
+        QString error;
+        if (!JournalAnchors::note(m_db, JournalAnchors::fileIn(m_appDir), &error))
+            m_log.append(error);
+    } catch (const DatabaseError& e) {
+        m_log.append(e.text());
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    noteAnchor();
     if (m_db.isOpen())
         StationDatabase::touch(m_appDir);
     m_devices.shutdown();

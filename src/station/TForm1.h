@@ -121,6 +121,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Appends the journal's head to the anchor file beside the program.
+    void noteAnchor();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -15,7 +15,8 @@
 
 using ErrorBoundary::guard;
 
-TProtokoll::TProtokoll(Database& db, QWidget* parent) : QDialog(parent), m_db(db)
+TProtokoll::TProtokoll(Database& db, const QString& anchorFile, QWidget* parent)
+    : QDialog(parent), m_db(db), m_anchorFile(anchorFile)
 {
     setObjectName(QStringLiteral("protokoll"));
     setWindowTitle(QStringLiteral("Wiegeprotokoll prüfen"));
@@ -32,6 +33,7 @@ TProtokoll::TProtokoll(Database& db, QWidget* parent) : QDialog(parent), m_db(db
     auto* check = Ui::named(new QPushButton(QStringLiteral("Prüfcode prüfen")), "code_pruefen");
     m_ergebnis = Ui::named(new QLabel, "pruefergebnis");
     m_ergebnis->setWordWrap(true);
+    m_ergebnis->setTextFormat(Qt::PlainText);
     m_ergebnis->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* close = Ui::named(new QPushButton(QStringLiteral("Schließen")), "schliessen");
 
@@ -57,7 +59,7 @@ void TProtokoll::pruefen()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_report = JournalCheck::run(m_db);
+        m_report = JournalCheck::run(m_db, m_anchorFile);
     } catch (const DatabaseError& e) {
         QApplication::restoreOverrideCursor();
         m_report = {};
@@ -72,7 +74,8 @@ void TProtokoll::codePruefen()
 {
     const JournalCheck::CodeResult r = JournalCheck::lookupCode(m_db, m_code->text());
     m_ergebnis->setText(r.text);
-    m_ergebnis->setStyleSheet(r.found ? QStringLiteral("color: #1d6b2a; font-weight: bold;")
+    const bool confirmed = r.status == JournalCheck::CodeResult::Status::Confirmed;
+    m_ergebnis->setStyleSheet(confirmed ? QStringLiteral("color: #1d6b2a; font-weight: bold;")
                                       : QStringLiteral("color: #b00000; font-weight: bold;"));
 }
 

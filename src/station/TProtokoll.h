@@ -15,7 +15,8 @@ class TProtokoll : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TProtokoll(Database& db, QWidget* parent = nullptr);
+    // anchorFile: the anchor file the check compares the chain against.
+    TProtokoll(Database& db, const QString& anchorFile, QWidget* parent = nullptr);
 
     // Runs the check and shows its report.
     void pruefen();
@@ -28,6 +29,7 @@ public:
 
 private:
     Database& m_db;
+    QString m_anchorFile;
     JournalCheck::Report m_report;
     QPlainTextEdit* m_bericht;
     QLineEdit* m_code;

@@ -1,4 +1,5 @@
 #include "GuardedApplication.h"
+#include "JournalCommand.h"
 #include "ServerCopy.h"
 #include "TForm1.h"
 #include "Translations.h"
@@ -15,6 +16,12 @@ int main(int argc, char** argv)
             const auto [ok, report] = ServerCopy::copyStation(QCoreApplication::applicationDirPath());
             QTextStream(ok ? stdout : stderr) << report << Qt::endl;
             return ok ? 0 : 1;
+        }
+        // pondamir --check-journal: the journal check for a nightly job; non-zero when it finds anything.
+        if (qstrcmp(argv[i], "--check-journal") == 0) {
+            QCoreApplication app(argc, argv);
+            QTextStream out(stdout), err(stderr);
+            return JournalCommand::run(QCoreApplication::applicationDirPath(), out, err);
         }
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

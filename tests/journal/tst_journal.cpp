@@ -2,7 +2,9 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "Journal.h"
+#include "JournalAnchors.h"
 #include "JournalCheck.h"
+#include "JournalCommand.h"
 #include "MessageLog.h"
 #include "Modal.h"
 #include "PhotoCapture.h"
@@ -92,6 +94,26 @@ struct Archive
     {
         TestServer::dropTrigger(db, QStringLiteral("wiegeprotokoll_unveraendert"), QStringLiteral("wiegeprotokoll"));
         TestServer::dropTrigger(db, QStringLiteral("wiegeprotokoll_vollstaendig"), QStringLiteral("wiegeprotokoll"));
+    }
+    // An entry appended the way anyone who may insert into the journal can: the chain holds.
+    void appendEntry(const QString& zeit, const QString& aktion, qint64 number)
+    {
+        Journal::Entry e;
+        Query last(db);
+        last.setSql(QStringLiteral("select id, hash from wiegeprotokoll order by id desc limit 1"));
+        last.open();
+        e.id = last.field(0, 0).asInt() + 1;
+        e.vorherigerHash = last.field(0, 1).asText();
+        e.zeit = zeit;
+        e.benutzer = QStringLiteral("mallory");
+        e.aktion = aktion;
+        e.wiegungId = scalar(QStringLiteral("select id from wiegung where wiegenummer=?"), {number});
+        e.wiegenummer = number;
+        e.zeile = Journal::rowText(db, e.wiegungId);
+        e.hash = Journal::hashOf(e);
+        exec(QStringLiteral("insert into wiegeprotokoll (id, zeit, benutzer, aktion, wiegung_id, wiegenummer, zeile, "
+                            "vorheriger_hash, hash) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {e.id, e.zeit, e.benutzer, e.aktion, e.wiegungId, e.wiegenummer, e.zeile, e.vorherigerHash, e.hash});
     }
     QList<Kind> kinds(const JournalCheck::Report& r)
     {
@@ -296,6 +318,11 @@ private Q_SLOTS:
         }
         QVERIFY(JournalCheck::lookupCode(a.db, printed[1]).text.contains(QStringLiteral("Wiegenummer 2")));
 
+        // The station anchored the head beside the program, where the database's users cannot reach it.
+        const QString anchors = JournalAnchors::fileIn(a.dir.path());
+        QVERIFY(JournalAnchors::note(a.db, anchors));
+        QVERIFY(JournalCheck::run(a.db, anchors).clean());
+
         // Weighing 3 lowered and the chain rewritten from its entry on, by someone with the key.
         a.dropGuards();
         a.exec(QStringLiteral("update wiegung set netto=1 where wiegenummer=3"));
@@ -322,6 +349,18 @@ private Q_SLOTS:
         }
         // The database agrees with itself now ...
         QVERIFY(JournalCheck::run(a.db).clean());
+        // ... but not with its anchor ...
+        {
+            const JournalCheck::Report r = JournalCheck::run(a.db, anchors);
+            QCOMPARE(a.kinds(r), QList<Kind>{Kind::AnchorMismatch});
+            QVERIFY(r.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Das Protokoll wurde danach umgeschrieben.")));
+            // Entries taken away from the end show the same way.
+            a.exec(QStringLiteral("delete from wiegeprotokoll where id>=4"));
+            const JournalCheck::Report cut = JournalCheck::run(a.db, anchors);
+            QVERIFY(cut.findings.size() > 1 && cut.findings[0].kind == Kind::AnchorMismatch);
+            QVERIFY2(cut.findings[0].text().contains(QStringLiteral("keinen Eintrag 5: Einträge wurden entfernt")),
+                     qPrintable(cut.findings[0].text()));
+        }
         // ... but not with the paper: from weighing 3 on the printed codes are rejected.
         for (int i = 0; i < 5; ++i) {
             const JournalCheck::CodeResult c = JournalCheck::lookupCode(a.db, printed[i]);
@@ -330,6 +369,156 @@ private Q_SLOTS:
                 QVERIFY(c.text.contains(QStringLiteral("abgelehnt")));
         }
         QVERIFY(!JournalCheck::lookupCode(a.db, QStringLiteral("xyz")).found);
+    }
+
+    void aCodeTellsWhatHappenedToItsWeighingLater_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("later");
+        QTest::addColumn<QList<Kind>>("findings");
+        using S = JournalCheck::CodeResult::Status;
+        QTest::newRow("nothing since") << "" << int(S::Confirmed) << QStringList() << QList<Kind>{};
+        QTest::newRow("changed with an entry appended") << "entry" << int(S::ChangedLater)
+                                                       << QStringList{"Benutzer mallory: Korrektur"} << QList<Kind>{};
+        QTest::newRow("changed without an entry")
+            << "update" << int(S::ChangedLater)
+            << QStringList{"außerhalb der Programme verändert: netto=1 (laut Protokoll: netto=14680)"}
+            << QList<Kind>{Kind::RowChanged};
+        QTest::newRow("deleted in the today's list") << "delete" << int(S::Deleted)
+                                                     << QStringList{"Benutzer meier: Löschung Tagesliste"}
+                                                     << QList<Kind>{};
+        QTest::newRow("deleted outside") << "outside" << int(S::Deleted)
+                                         << QStringList{"außerhalb der Programme gelöscht"}
+                                         << QList<Kind>{Kind::RowDeleted};
+    }
+
+    void aCodeTellsWhatHappenedToItsWeighingLater()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, status);
+        QFETCH(QStringList, later);
+        QFETCH(QList<Kind>, findings);
+        Archive a;
+        for (int i = 0; i < 4; ++i)
+            a.single();
+        const QString printed = a.code(3);
+        const qint64 id = a.scalar(QStringLiteral("select id from wiegung where wiegenummer=3"));
+        Journal::setUser(QStringLiteral("meier"));
+        if (what == QLatin1String("entry")) {
+            a.exec(QStringLiteral("update wiegung set netto=1 where id=?"), {id});
+            a.appendEntry(Journal::timeNow(a.db), QStringLiteral("Korrektur"), 3);
+        } else if (what == QLatin1String("update")) {
+            a.exec(QStringLiteral("update wiegung set netto=1 where id=?"), {id});
+        } else if (what == QLatin1String("delete")) {
+            QVERIFY(Journal::deleteRow(a.db, QStringLiteral("Löschung Tagesliste"), id));
+        } else if (what == QLatin1String("outside")) {
+            a.exec(QStringLiteral("delete from wiegung where id=?"), {id});
+        }
+        const JournalCheck::CodeResult r = JournalCheck::lookupCode(a.db, printed);
+        QVERIFY(r.found);
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.later.size(), later.size());
+        for (int i = 0; i < later.size(); ++i)
+            QVERIFY2(r.later[i].contains(later[i]), qPrintable(r.later[i]));
+        const char* word[] = {"abgelehnt", "bestätigt", "später geändert", "gelöscht"};
+        QVERIFY2(r.text.contains(QString::fromUtf8(word[status])), qPrintable(r.text));
+        QVERIFY(r.text.contains(QStringLiteral("Wiegenummer 3, Einzelwiegung am ")));
+        // The weighing before it is untouched.
+        QCOMPARE(JournalCheck::lookupCode(a.db, a.code(2)).status, JournalCheck::CodeResult::Status::Confirmed);
+        QCOMPARE(a.kinds(JournalCheck::run(a.db)), findings);
+    }
+
+    void entryTimesNeverGoBackwards_data()
+    {
+        QTest::addColumn<QStringList>("times"); // of the entries appended after those of now
+        QTest::addColumn<QList<qint64>>("backwards"); // the entries found going back, of the appended ones
+        QTest::newRow("in order") << QStringList{"2099-01-01T10:00:00Z", "2099-01-01T10:00:00Z", "2099-01-02T08:00:00Z"}
+                                  << QList<qint64>{};
+        QTest::newRow("one back-dated") << QStringList{"2099-01-01T10:00:00Z", "2099-01-01T09:59:59Z",
+                                                       "2099-01-02T08:00:00Z"}
+                                        << QList<qint64>{2};
+        QTest::newRow("back-dated before the first ones") << QStringList{"2020-01-01T10:00:00Z"} << QList<qint64>{1};
+        QTest::newRow("no time") << QStringList{"2099-01-01T10:00:00Z", "gestern"} << QList<qint64>{2};
+        // Older versions wrote local time; when summer time ends in Berlin 02:00-03:00 comes twice.
+        QTest::newRow("local time, the hour that repeats")
+            << QStringList{"2099-10-25 02:50:00", "2099-10-25 02:10:00", "2099-10-25T01:20:00Z"} << QList<qint64>{};
+        QTest::newRow("local time, a day back") << QStringList{"2099-10-25 02:50:00", "2099-10-24 02:10:00"}
+                                                << QList<qint64>{2};
+    }
+
+    void entryTimesNeverGoBackwards()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(QList<qint64>, backwards);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        Archive a;
+        a.single();
+        a.single();
+        const qint64 before = a.scalar(QStringLiteral("select count(*) from wiegeprotokoll"));
+        for (const QString& t : std::as_const(times))
+            a.appendEntry(t, QStringLiteral("Nachtrag"), 2);
+        const JournalCheck::Report r = JournalCheck::run(a.db);
+        QList<qint64> found;
+        for (const JournalCheck::Finding& f : r.findings) {
+            QCOMPARE(f.kind, Kind::TimeBackwards);
+            found << f.entryId - before;
+        }
+        QCOMPARE(found, backwards);
+        if (!backwards.isEmpty()) {
+            const QString text = r.lines().join(QLatin1Char('\n'));
+            QVERIFY2(text.contains(times[backwards[0] - 1] == QLatin1String("gestern") ? QStringLiteral("keine gültige Zeit")
+                                                                                         : QStringLiteral("zurückdatiert")),
+                     qPrintable(text));
+        }
+    }
+
+    void theJournalIsCheckedFromTheCommandLine()
+    {
+        Archive a;
+        a.single();
+        a.single();
+        a.db.close();
+        const QString anchors = JournalAnchors::fileIn(a.dir.path());
+        auto run = [&](QString* report = nullptr) {
+            QString out, err;
+            QTextStream o(&out), e(&err);
+            const int rc = JournalCommand::run(a.dir.path(), o, e);
+            if (report)
+                *report = out + err;
+            return rc;
+        };
+        QString report;
+        QCOMPARE(run(&report), 0);
+        QVERIFY2(report.contains(QStringLiteral("Keine Abweichungen: 2 Protokolleinträge")), qPrintable(report));
+        // A clean check anchors the head, once a day.
+        QCOMPARE(JournalAnchors::read(anchors).size(), 1);
+        QCOMPARE(JournalAnchors::read(anchors).constFirst().count, 2);
+        QCOMPARE(mode(anchors), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(run(), 0);
+        QCOMPARE(JournalAnchors::read(anchors).size(), 1);
+        QVERIFY(run(&report) == 0 && report.contains(JournalAnchors::read(anchors).constFirst().line()));
+
+        a.db.open(a.path, false);
+        a.exec(QStringLiteral("update wiegung set netto=1 where wiegenummer=2"));
+        a.db.close();
+        QCOMPARE(run(&report), 1);
+        QVERIFY2(report.contains(QStringLiteral("Wiegenummer 2: die Wiegung wurde außerhalb der Programme verändert.")),
+                 qPrintable(report));
+
+        // Without a database it cannot run, and creates none.
+        QTemporaryDir empty;
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(JournalCommand::run(empty.path(), o, e), 2);
+        QVERIFY2(err.contains(QStringLiteral("Das Wiegeprotokoll kann nicht geprüft werden")), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(QDir(empty.path()).filePath(QStringLiteral("Data/daten.db"))));
     }
 
     void aCleanArchiveOf100000WeighingsChecksClean()
@@ -348,7 +537,8 @@ private Q_SLOTS:
         QCOMPARE(r.entries, 100000);
         QCOMPARE(r.rows, 100000);
         QVERIFY(r.clean());
-        QCOMPARE(r.lines(), QStringList{"Keine Abweichungen: 100000 Protokolleinträge und 100000 Wiegungen geprüft."});
+        QCOMPARE(r.lines().constFirst(), QStringLiteral("Keine Abweichungen: 100000 Protokolleinträge und 100000 Wiegungen geprüft."));
+        QCOMPARE(r.head.count, 100000);
     }
 
     void aStationStoringWhileTheCheckRunsIsNoFinding()
@@ -539,7 +729,10 @@ private Q_SLOTS:
         });
         f.findChild<QPushButton*>(QStringLiteral("protokoll_pruefen"))->click();
         Modal::setHook(nullptr);
-        QCOMPARE(shown, QStringLiteral("Keine Abweichungen: 1 Protokolleinträge und 1 Wiegungen geprüft."));
+        QVERIFY2(shown.startsWith(QStringLiteral("Keine Abweichungen: 1 Protokolleinträge und 1 Wiegungen geprüft.")),
+                 qPrintable(shown));
+        // With the head the station anchored at its start.
+        QVERIFY2(shown.contains(QStringLiteral("1 Anker aus ")), qPrintable(shown));
         QVERIFY(
             dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
         QProcess p;

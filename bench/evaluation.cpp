@@ -63,6 +63,7 @@ struct Silent : Prompt
     void message(const QString& t) override { std::printf("message: %s\n", qPrintable(t)); }
     void error(const QString& t) override { std::printf("error: %s\n", qPrintable(t)); }
     bool confirm(const QString&) override { return false; }
+    std::optional<QString> reason(const QString&, const QString&) override { return std::nullopt; }
 };
 
 // "Abfragen" in the shown window until the grid has painted its first rows and the footer its sums.

@@ -100,6 +100,12 @@ QString shownTime(const QString& zeit)
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : zeit;
 }
 
+QString withReason(const QString& action, const QString& reason)
+{
+    const QString r = reason.simplified();
+    return r.isEmpty() ? action : QStringLiteral("%1 (Grund: %2)").arg(action, r);
+}
+
 void setUser(const QString& user)
 {
     g_user = user.isEmpty() ? QStringLiteral("-") : user;

@@ -73,6 +73,8 @@ void recordDeleted(Database& db, const QString& action, qint64 id, const QVarian
 void recordRefusal(Database& db, const QList<std::pair<QString, QVariant>>& values);
 // The action of such entries.
 inline const char* const RefusedAction = "Abgewiesen";
+// The action of a deletion with the reason given for it: "Löschung Tagesliste (Grund: doppelt)".
+QString withReason(const QString& action, const QString& reason);
 // Deletes the wiegung row `id` and appends its entry, in a transaction of its own. False when the
 // row is gone already.
 bool deleteRow(Database& db, const QString& action, qint64 id);

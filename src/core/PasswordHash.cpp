@@ -1,5 +1,8 @@
 #include "PasswordHash.h"
 
+#include "Database.h"
+#include "Query.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <QRandomGenerator>
@@ -76,6 +79,30 @@ bool isOutdated(const QString& stored)
 {
     Parsed p;
     return !parse(stored, p) || p.iterations < Iterations;
+}
+
+int hashPlainTexts(Database& db)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select id, kennwort from benutzer where kennwort is not null"));
+    q.open();
+    QList<std::pair<qint64, QString>> plain;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        const QString stored = q.field(r, 1).asText();
+        if (!isHash(stored))
+            plain.append({q.field(r, 0).asInt(), stored});
+    }
+    if (plain.isEmpty())
+        return 0;
+    Database::Transaction tx(db);
+    for (const auto& [id, password] : plain) {
+        // Only the value read: one that another program hashed meanwhile stays as it is.
+        Query(db)
+            .setSql(QStringLiteral("update benutzer set kennwort=? where id=? and kennwort=?"), {hash(password), id, password})
+            .execute();
+    }
+    tx.commit();
+    return int(plain.size());
 }
 
 } // namespace PasswordHash

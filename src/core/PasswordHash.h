@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Database;
+
 // Stored passwords: PBKDF2-HMAC-SHA256 with a random salt, kept as
 // "pbkdf2-sha256$<iterations>$<salt base64>$<hash base64>".
 namespace PasswordHash {
@@ -16,6 +18,10 @@ bool verify(const QString& password, const QString& stored);
 bool isHash(const QString& stored);
 // A hash of fewer iterations than new ones get, to be replaced at the next successful login.
 bool isOutdated(const QString& stored);
+
+// Replaces every plain-text password in benutzer (left by an older version, an import or a hand
+// edit) by its hash; run whenever a database is opened. Returns how many there were.
+int hashPlainTexts(Database& db);
 
 // "admin" as the new database's only user gets it: computed once, so that creating a database costs
 // no key derivation. The password is known to everybody anyway until it is changed.

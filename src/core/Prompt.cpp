@@ -8,6 +8,7 @@ public:
     void message(const QString&) override {}
     void error(const QString&) override {}
     bool confirm(const QString&) override { return false; }
+    std::optional<QString> reason(const QString&, const QString&) override { return std::nullopt; }
 };
 
 SilentPrompt g_silent;

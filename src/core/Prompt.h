@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <QString>
 
 // Message boxes and confirmations go through here, so that tests can answer them. The station
@@ -14,6 +15,11 @@ public:
     virtual void error(const QString& text) = 0;
     // A question with the error symbol and the buttons OK and Cancel; true only for OK.
     virtual bool confirm(const QString& text) = 0;
+    // A destructive step that needs a reason: the question, a field for the reason and the buttons
+    // action ("Löschen") and "Abbrechen", the latter the default. The reason, trimmed, or nothing when
+    // cancelled.
+    virtual std::optional<QString> reason(const QString& question, const QString& action) = 0;
+    static constexpr int ReasonLength = 200;
 
     static Prompt& instance();
     // Installs p (not owned); nullptr restores the default that answers Cancel and shows nothing.

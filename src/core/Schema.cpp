@@ -5,6 +5,7 @@
 #include "DatabaseError.h"
 #include "Journal.h"
 #include "NewDatabaseContent.h"
+#include "PasswordHash.h"
 #include "Query.h"
 
 #include <QHash>
@@ -533,6 +534,8 @@ void upgrade(Database& db)
             QStringLiteral("Die Datenbank stammt von einer neueren Programmversion (%1).").arg(version));
     if (version < 1)
         throw DatabaseError(QStringLiteral("Die Datei ist keine Pondamir-Datenbank."));
+    // No password stays readable in the database until its user logs in next.
+    PasswordHash::hashPlainTexts(db);
     if (version == CurrentVersion)
         return;
     const bool server = db.kind() == Database::Kind::Server;

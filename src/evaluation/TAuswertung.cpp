@@ -5,6 +5,7 @@
 #include "WeighingPhotos.h"
 
 #include "Database.h"
+#include "Access.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
 #include "Icons.h"
@@ -291,6 +292,8 @@ EvaluationFilter TAuswertung::filter() const
 
 void TAuswertung::Button1Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const EvaluationStatement statement(filter());
     Query shown(m_db);
     for (const QString& line : statement.lines())
@@ -336,6 +339,8 @@ int TAuswertung::currentRow() const
 
 void TAuswertung::Wiegeschein1Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const int r = currentRow();
     if (r >= 0 && m_showTicket)
         m_showTicket(EvaluationResult::cellText(m_result.row(r).values[0]));
@@ -343,6 +348,8 @@ void TAuswertung::Wiegeschein1Click()
 
 void TAuswertung::Verwiegefotos1Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const int r = currentRow();
     if (r < 0)
         return;
@@ -357,20 +364,22 @@ void TAuswertung::Verwiegefotos1Click()
 void TAuswertung::Wiegunglschen1Click()
 {
     const int r = currentRow();
-    if (r < 0)
+    if (r < 0 || !Access::check(Access::Action::DeleteWeighing))
         return;
     // The weighing named in the question is the one deleted.
     const EvaluationResult::Row row = m_result.row(r);
     const bool open = row.wiegeart == QLatin1String("Erstwiegung");
-    if (!Prompt::instance().confirm(
-            QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
+    const std::optional<QString> reason = Prompt::instance().reason(
+        QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
             TodayLists::describe(row.values[0].toString(), row.values[1].toString(), row.datum,
                                  open ? QStringLiteral("Erstgewicht") : QStringLiteral("netto"),
                                  row.values[open ? EvaluationResult::Tara : EvaluationResult::Netto].toDouble(),
-                                 row.simulated)))
+                                 row.simulated),
+        QStringLiteral("Löschen"));
+    if (!reason)
         return;
-    // Only the row: its photos stay on disk. The journal keeps that it was deleted, and by whom.
-    Journal::deleteRow(m_db, QStringLiteral("Löschung Auswertung"), row.id);
+    // Only the row: its photos stay on disk. The journal keeps that it was deleted, by whom and why.
+    Journal::deleteRow(m_db, Journal::withReason(QStringLiteral("Löschung Auswertung"), *reason), row.id);
     m_result.rerun();
     showSums();
     if (m_result.rowCount() > 0)
@@ -379,6 +388,8 @@ void TAuswertung::Wiegunglschen1Click()
 
 void TAuswertung::SpeedButton6Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     m_druck.preview(m_result, this);
 }
 
@@ -404,6 +415,8 @@ void TAuswertung::exportFile(
 
 void TAuswertung::SpeedButton7Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const QString chosen = SaveDialog::ask(this, QStringLiteral("xlsx"));
     if (chosen.isEmpty())
         return;
@@ -414,6 +427,8 @@ void TAuswertung::SpeedButton7Click()
 
 void TAuswertung::SpeedButton8Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const QString chosen = SaveDialog::ask(this, QStringLiteral("doc"));
     if (chosen.isEmpty())
         return;
@@ -424,6 +439,8 @@ void TAuswertung::SpeedButton8Click()
 
 void TAuswertung::SpeedButton9Click()
 {
+    if (!Access::check(Access::Action::Evaluate))
+        return;
     const QString chosen = SaveDialog::ask(this, QStringLiteral("pdf"));
     if (chosen.isEmpty())
         return;

@@ -124,7 +124,7 @@ void removeVehicle(Database& db, qint64 company, qint64 vehicle)
         .execute();
 }
 
-int erase(Database& db, qint64 id, const QString& photoDir)
+int erase(Database& db, qint64 id, const QString& photoDir, const QString& reason)
 {
     QList<qint64> numbers;
     Database::Transaction tx(db);
@@ -143,7 +143,7 @@ int erase(Database& db, qint64 id, const QString& photoDir)
     q.setSql(QStringLiteral("Delete from wiegung where firma_id=?"), {id}).execute();
     const int deleted = db.changes();
     for (const auto& [row, number] : rows)
-        Journal::recordDeleted(db, QStringLiteral("Löschung Firma (DSGVO)"), row, number);
+        Journal::recordDeleted(db, Journal::withReason(QStringLiteral("Löschung Firma (DSGVO)"), reason), row, number);
     // A number that another company's weighing also carries (a counter set back by hand in an older
     // version) names that weighing's photos too: those stay.
     QList<qint64> ownNumbers;

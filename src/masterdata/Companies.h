@@ -52,7 +52,8 @@ void removeVehicle(Database& db, qint64 company, qint64 vehicle);
 // Erasure for data protection: the company's weighings, its vehicle assignments and the company go
 // in one transaction; then the photos of the deleted weighings in photoDir are removed, except
 // where another company's weighing carries the same weigh number.
-// Returns the number of weighings deleted. Throws with nothing deleted when a statement fails.
-int erase(Database& db, qint64 id, const QString& photoDir);
+// The reason goes into the journal's entries. Returns the number of weighings deleted. Throws with
+// nothing deleted when a statement fails.
+int erase(Database& db, qint64 id, const QString& photoDir, const QString& reason = {});
 
 } // namespace Companies

@@ -1,5 +1,6 @@
 #include "ItemWindows.h"
 
+#include "Access.h"
 #include "Database.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
@@ -48,6 +49,8 @@ Tfahrzeuganlegen::Tfahrzeuganlegen(Database& db, QWidget* parent) : QDialog(pare
 
 void Tfahrzeuganlegen::Button1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     double tara = 0;
     QString problem;
     if (!Vehicles::parseTara(m_tara->text(), tara, problem)) {
@@ -102,6 +105,8 @@ void Tfahrzeuganpassen::load(const QString& id)
 
 void Tfahrzeuganpassen::Button1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (m_description->text().isEmpty() || !m_fahrzeug.hasCurrentRow())
         return;
     double tara = 0;
@@ -130,6 +135,8 @@ Tproduktanlegen::Tproduktanlegen(Database& db, QWidget* parent) : QDialog(parent
 
 void Tproduktanlegen::Button1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     try {
         Products::insert(m_db, m_name->text());
     } catch (const DatabaseError& e) {
@@ -174,6 +181,8 @@ void Tproduktanpassen::load(const QString& id)
 
 void Tproduktanpassen::Button1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (m_name->text().isEmpty() || !m_produkt.hasCurrentRow())
         return;
     Products::update(m_db, m_produkt.field(QStringLiteral("id")).asInt(), m_name->text(), m_inactive->isChecked());

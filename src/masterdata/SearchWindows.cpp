@@ -1,5 +1,6 @@
 #include "SearchWindows.h"
 
+#include "Access.h"
 #include "Database.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
@@ -155,17 +156,23 @@ void TFirmenauswahlmaske::edit(const QString& art)
 
 void TFirmenauswahlmaske::Button2Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     edit(QStringLiteral("neu"));
 }
 
 void TFirmenauswahlmaske::Button3Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (hasSelection())
         edit(selectedField(QStringLiteral("id")).asText());
 }
 
 void TFirmenauswahlmaske::Button4Click()
 {
+    if (!Access::check(Access::Action::Weigh))
+        return;
     if (!hasSelection())
         return;
     auto t = [this](const char* c) { return selectedField(QString::fromLatin1(c)).asText(); };
@@ -226,12 +233,16 @@ bool ItemSearchWindow::showInactive() const
 
 void ItemSearchWindow::Button2Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (Modal::run(&m_create) == QDialog::Accepted)
         search();
 }
 
 void ItemSearchWindow::Button3Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (!hasSelection())
         return;
     m_setEditId(selectedField(QStringLiteral("id")).asText());
@@ -255,6 +266,8 @@ void TFahrzeugauswahlmaske::buildStatement(Query& q)
 
 void TFahrzeugauswahlmaske::Button4Click()
 {
+    if (!Access::check(Access::Action::Weigh))
+        return;
     if (!hasSelection())
         return;
     // The tare of the weight panel stays: only the company take-over and a tag bring a tare.
@@ -279,6 +292,8 @@ void Tproduktauswahlmaske::buildStatement(Query& q)
 
 void Tproduktauswahlmaske::Button4Click()
 {
+    if (!Access::check(Access::Action::Weigh))
+        return;
     if (!hasSelection())
         return;
     m_selection.setProduct(selectedField(QStringLiteral("id")).asInt(),

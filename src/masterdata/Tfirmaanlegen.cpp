@@ -1,5 +1,6 @@
 #include "Tfirmaanlegen.h"
 
+#include "Access.h"
 #include "Companies.h"
 #include "Database.h"
 #include "DatabaseError.h"
@@ -339,6 +340,8 @@ void Tfirmaanlegen::reload()
 
 void Tfirmaanlegen::Button1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     if (!m_kunde->isChecked() && !m_lieferant->isChecked()) {
         Prompt::instance().message(QStringLiteral("Es muss Kunde oder Lieferant gewählt werden!"));
         return;
@@ -388,12 +391,16 @@ void Tfirmaanlegen::Button2Click()
 {
     if (m_art->text() == QLatin1String("neu") || !m_firmendetails.hasCurrentRow())
         return;
-    if (!Prompt::instance().confirm(
-            QStringLiteral("Es werden alle Datensätze von ") + m_name->text() +
-            QStringLiteral(" gelöscht, dieser Vorgang kann nicht rückgängig gemacht werden!!!")))
+    if (!Access::check(Access::Action::EraseCompany))
+        return;
+    const std::optional<QString> reason = Prompt::instance().reason(
+        QStringLiteral("Es werden alle Datensätze von ") + m_name->text() +
+            QStringLiteral(" gelöscht, dieser Vorgang kann nicht rückgängig gemacht werden!!!"),
+        QStringLiteral("Löschen"));
+    if (!reason)
         return;
     try {
-        Companies::erase(m_db, companyId(), m_photoDir);
+        Companies::erase(m_db, companyId(), m_photoDir, *reason);
     } catch (const DatabaseError& e) {
         Prompt::instance().message(QStringLiteral("Die Firma wurde nicht gelöscht.\n\n") + e.text());
         return;
@@ -428,6 +435,8 @@ qint64 selected(const QListView* view, const QueryModel& model, const Query& q, 
 
 void Tfirmaanlegen::Image1Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) {
         Companies::setPreferredArticle(m_db, c, selected(m_products, m_productModel, m_verfuegbare_produkte, "id"));
     });
@@ -435,11 +444,15 @@ void Tfirmaanlegen::Image1Click()
 
 void Tfirmaanlegen::Image4Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) { Companies::setPreferredArticle(m_db, c, 0); });
 }
 
 void Tfirmaanlegen::Image2Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) {
         Companies::assignVehicle(m_db, c, selected(m_vehicles, m_vehicleModel, m_fahrzeugstamm, "id"));
     });
@@ -447,6 +460,8 @@ void Tfirmaanlegen::Image2Click()
 
 void Tfirmaanlegen::Image3Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) {
         Companies::removeVehicle(m_db, c,
                                  selected(m_assigned, m_assignedModel, m_zugeordnete_fahrzeuge, "fahrzeug_id"));
@@ -455,6 +470,8 @@ void Tfirmaanlegen::Image3Click()
 
 void Tfirmaanlegen::Image5Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) {
         Companies::setPreferredVehicle(m_db, c,
                                        selected(m_assigned, m_assignedModel, m_zugeordnete_fahrzeuge, "fahrzeug_id"));
@@ -463,5 +480,7 @@ void Tfirmaanlegen::Image5Click()
 
 void Tfirmaanlegen::Image6Click()
 {
+    if (!Access::check(Access::Action::MasterData))
+        return;
     runAssignment([this](qint64 c) { Companies::setPreferredVehicle(m_db, c, 0); });
 }

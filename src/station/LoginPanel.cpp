@@ -40,6 +40,12 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     passLabel->setBuddy(kennwort);
     login = new QPushButton(QStringLiteral("Login"));
     login->setObjectName(QStringLiteral("Button11"));
+    wartezeit = new QLabel;
+    wartezeit->setObjectName(QStringLiteral("wartezeit"));
+    wartezeit->setTextFormat(Qt::PlainText);
+    wartezeit->setWordWrap(true);
+    wartezeit->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    wartezeit->hide();
     auto* path = new QLabel(QStringLiteral("____________________"));
     path->setObjectName(QStringLiteral("DBpfad"));
 
@@ -49,7 +55,8 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     g->addWidget(passLabel, 2, 0);
     g->addWidget(kennwort, 2, 1);
     g->addWidget(login, 3, 1);
-    g->addWidget(path, 4, 0, 1, 2);
+    g->addWidget(wartezeit, 4, 0, 1, 2);
+    g->addWidget(path, 5, 0, 1, 2);
     outer->addWidget(box, 0, 0, Qt::AlignCenter);
     // Enter in the name moves on to the password; Enter in the password logs in.
     connect(benutzername, &QLineEdit::returnPressed, kennwort, [this] { kennwort->setFocus(); });

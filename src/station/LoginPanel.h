@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -15,4 +16,6 @@ public:
     QLineEdit* benutzername;
     QLineEdit* kennwort;
     QPushButton* login;
+    // How long the name typed must still wait after wrong passwords; hidden when it need not.
+    QLabel* wartezeit;
 };

@@ -90,6 +90,13 @@ SelectionGroup::SelectionGroup(QWidget* parent) : QGroupBox(QStringLiteral("Ausw
     userRow->addWidget(kennwortAendern);
     userRow->addWidget(abmelden);
     g->addLayout(userRow, 5, 0, 1, 2);
+    // Who works at the station, while user control is on.
+    angemeldet = new QLabel;
+    angemeldet->setObjectName(QStringLiteral("angemeldet"));
+    angemeldet->setTextFormat(Qt::PlainText);
+    angemeldet->setWordWrap(true);
+    angemeldet->hide();
+    g->addWidget(angemeldet, 6, 0, 1, 2);
 
     firmaId = hidden("firma_gewaehlt_id", this);
     produktId = hidden("produkt_gewaehlt_id", this);

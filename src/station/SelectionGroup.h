@@ -19,4 +19,5 @@ public:
     QLabel *firmaId, *produktId, *fahrzeugId, *firmaHand, *produktHand, *fahrzeugHand;
     QPushButton* kennwortAendern;
     QPushButton* abmelden;
+    QLabel* angemeldet; // "Angemeldet: name (role)"
 };

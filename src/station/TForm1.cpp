@@ -4,6 +4,7 @@
 
 #include "AdminPage.h"
 #include "ConfigPage.h"
+#include "Access.h"
 #include "DatabaseError.h"
 #include "DatabaseLockPanel.h"
 #include "StationDatabase.h"
@@ -67,6 +68,13 @@ using ErrorBoundary::guard;
 
 namespace {
 
+// A handler that acts only for a role that may: asked whatever pressed it.
+template <class F>
+auto act(Access::Action action, F f)
+{
+    return guard(Access::gated(action, std::move(f)));
+}
+
 enum Page
 {
     Videoansicht = 0,
@@ -113,11 +121,13 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
                                    m_login,
                                    m_group->kennwortAendern,
                                    m_group->abmelden,
+                                   m_group->angemeldet,
                                    {m_pageButtons[0], m_pageButtons[1], m_pageButtons[2]},
                                    m_anzeige,
                                    m_kennwortDialog};
     m_session = new UserSession(m_db, m_userTable, controls, [this] { openKonfiguration(); },
                                 [this](int page) { showPage(page); }, this);
+    m_session->lockUntilConfigured();
     m_admin->userGrid->setModel(&m_userTable);
     resize(1237, 844);
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -200,19 +210,25 @@ void TForm1::wireSelection()
             byItem[size_t(item)]->setText(value);
         }
     });
-    connect(m_tara, &QLineEdit::textChanged, this, [this](const QString& t) { m_selection.set(Selection::Tara, t); });
+    connect(m_tara, &QLineEdit::textChanged, this, [this](const QString& t) {
+        // A tare typed by someone who may not weigh is not taken: the field shows the selection's.
+        if (Access::allows(Access::Action::Weigh))
+            m_selection.set(Selection::Tara, t);
+        else
+            setEdit(m_tara, m_selection.value(Selection::Tara));
+    });
 
     QDialog* searches[3] = {m_firmenauswahl, m_produktauswahl, m_fahrzeugauswahl};
     PictureButton* openers[3] = {m_group->image1, m_group->image2, m_group->image3};
     for (int i = 0; i < 3; ++i) {
         SelectionPanel* p = m_panels[i];
-        connect(openers[i], &QToolButton::clicked, this, [this, i] { openPanel(i); });
-        connect(p->search, &QPushButton::clicked, this, guard([p, dialog = searches[i]] {
+        connect(openers[i], &QToolButton::clicked, this, act(Access::Action::Weigh, [this, i] { openPanel(i); }));
+        connect(p->search, &QPushButton::clicked, this, act(Access::Action::Weigh, [p, dialog = searches[i]] {
                     p->hide();
                     Modal::run(dialog);
                 }));
-        connect(p->insert, &QPushButton::clicked, this, guard([this, i] { quickEntry(i); }));
-        connect(p->edit, &QLineEdit::returnPressed, this, guard([this, i] { quickEntry(i); }));
+        connect(p->insert, &QPushButton::clicked, this, act(Access::Action::Weigh, [this, i] { quickEntry(i); }));
+        connect(p->edit, &QLineEdit::returnPressed, this, act(Access::Action::Weigh, [this, i] { quickEntry(i); }));
         connect(p->cancel, &QPushButton::clicked, p, &QWidget::hide);
     }
 }
@@ -259,7 +275,7 @@ void TForm1::buildWindow()
     auto* image5 = new PictureButton(QStringLiteral("Image5"), Icons::Kind::FirstWeighing,
                                      QStringLiteral("Erstwiegung"), true, 64);
     p2->addWidget(image5);
-    connect(image5, &QToolButton::clicked, this, guard([this] { Image5Click(); }));
+    connect(image5, &QToolButton::clicked, this, act(Access::Action::Weigh, [this] { Image5Click(); }));
     panel2->setFixedWidth(250);
     left->addWidget(panel2);
     root->addLayout(left);
@@ -282,7 +298,7 @@ void TForm1::buildWindow()
         openKonfiguration();
     };
 
-    connect(m_group->image4, &QToolButton::clicked, this, guard([this] { auswahl_zuruecksetzen(); }));
+    connect(m_group->image4, &QToolButton::clicked, this, act(Access::Action::Weigh, [this] { auswahl_zuruecksetzen(); }));
 }
 
 QWidget* TForm1::buildWeightPanel()
@@ -293,8 +309,8 @@ QWidget* TForm1::buildWeightPanel()
     m_aus = p->aus;
     m_gewicht->setText(QStringLiteral("0"));
     m_devices.cycle().setWeight(QStringLiteral("0"));
-    connect(p->image7, &QToolButton::clicked, this, guard([this] { Image7Click(); }));
-    connect(p->image11, &QToolButton::clicked, this, guard([this] { Image11Click(); }));
+    connect(p->image7, &QToolButton::clicked, this, act(Access::Action::Weigh, [this] { Image7Click(); }));
+    connect(p->image11, &QToolButton::clicked, this, act(Access::Action::Weigh, [this] { Image11Click(); }));
     return p;
 }
 
@@ -314,19 +330,19 @@ QWidget* TForm1::buildCentre()
     m_configPage = new ConfigPage;
     m_configPage->setObjectName(QStringLiteral("Konfiguration"));
     m_anzeige->addWidget(m_configPage);
-    connect(m_configPage->saveButton(), &QPushButton::clicked, this, guard([this] { Button10Click(); }));
+    connect(m_configPage->saveButton(), &QPushButton::clicked, this, act(Access::Action::Configure, [this] { Button10Click(); }));
 
     m_admin = new AdminPage;
     m_admin->setObjectName(QStringLiteral("Administration"));
     m_anzeige->addWidget(m_admin);
-    connect(m_admin->abfragen, &QPushButton::clicked, this, guard([this] { Button17Click(); }));
-    connect(m_admin->protokollPruefen, &QPushButton::clicked, this, guard([this] {
+    connect(m_admin->abfragen, &QPushButton::clicked, this, act(Access::Action::Administer, [this] { Button17Click(); }));
+    connect(m_admin->protokollPruefen, &QPushButton::clicked, this, act(Access::Action::Administer, [this] {
                 m_protokoll->pruefen();
                 Modal::run(m_protokoll);
             }));
     m_schnelleingabeModel = std::make_unique<QueryModel>(m_schnelleingabe, std::vector<QueryModel::Column>{});
     m_admin->schnelleingabeGrid->setModel(m_schnelleingabeModel.get());
-    connect(m_configPage->captureButton(), &QPushButton::clicked, this, guard([this] { Button16Click(); }));
+    connect(m_configPage->captureButton(), &QPushButton::clicked, this, act(Access::Action::Configure, [this] { Button16Click(); }));
     v->addWidget(m_anzeige, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -337,7 +353,14 @@ QWidget* TForm1::buildCentre()
         m_pageButtons[i]->setObjectName(QString::fromLatin1(names[i]));
         m_pageButtons[i]->setCheckable(true);
         m_pageButtons[i]->setAutoExclusive(true);
-        connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] { showPage(i); });
+        // A page its role may not see is not opened, however its button was pressed.
+        connect(m_pageButtons[i], &QPushButton::clicked, this, [this, i] {
+            const Access::Action needs[3] = {Access::Action::Weigh, Access::Action::Configure, Access::Action::Administer};
+            if (Access::check(needs[i]))
+                showPage(i);
+            else
+                m_pageButtons[m_anzeige->currentIndex()]->setChecked(true);
+        });
         buttons->addWidget(m_pageButtons[i]);
     }
     m_pageButtons[0]->setChecked(true);
@@ -376,7 +399,7 @@ QWidget* TForm1::buildRightColumn()
     auto* p4 = new QVBoxLayout(panel4);
     auto* image9 =
         new PictureButton(QStringLiteral("Image9"), Icons::Kind::Evaluation, QStringLiteral("Auswertungen"), true, 40);
-    connect(image9, &QToolButton::clicked, this, guard([this] { Image9Click(); }));
+    connect(image9, &QToolButton::clicked, this, act(Access::Action::Evaluate, [this] { Image9Click(); }));
     p4->addWidget(image9);
     // Image5 (first weighing) lies in the left column; Image6 and Image11 are created here and there.
     v->addWidget(panel4);
@@ -386,7 +409,7 @@ QWidget* TForm1::buildRightColumn()
     auto* p3 = new QVBoxLayout(panel3);
     auto* image6 = new PictureButton(QStringLiteral("Image6"), Icons::Kind::SecondWeighing,
                                      QStringLiteral("Zweitwiegung"), true, 64);
-    connect(image6, &QToolButton::clicked, this, guard([this] { Image6Click(); }));
+    connect(image6, &QToolButton::clicked, this, act(Access::Action::Weigh, [this] { Image6Click(); }));
     p3->addWidget(image6);
     v->addWidget(panel3);
     return right;
@@ -415,8 +438,20 @@ void TForm1::wireScale()
     });
     connect(&cycle, &ReadCycle::requestChanged, this,
             [this](const QString& t) { setEdit(m_admin->waagenanfrage, t); });
-    connect(m_admin->waagenanfrage, &QLineEdit::textChanged, &cycle, &ReadCycle::setRequest);
-    connect(m_admin->gewichtsprotokoll, &QCheckBox::toggled, &cycle, &ReadCycle::setWeightLogging);
+    connect(m_admin->waagenanfrage, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (Access::allows(Access::Action::Administer))
+            m_devices.cycle().setRequest(t);
+        else
+            setEdit(m_admin->waagenanfrage, m_devices.cycle().request());
+    });
+    connect(m_admin->gewichtsprotokoll, &QCheckBox::toggled, this, [this](bool on) {
+        if (Access::allows(Access::Action::Administer)) {
+            m_devices.cycle().setWeightLogging(on);
+        } else {
+            const QSignalBlocker block(m_admin->gewichtsprotokoll);
+            m_admin->gewichtsprotokoll->setChecked(!on);
+        }
+    });
 
     // A line written or pasted into a reply memo is handled like one received from the scale, and
     // what it stores is marked as simulated; the handler empties the memo again. A test tool of a
@@ -440,7 +475,7 @@ void TForm1::wireScale()
                 if (!m_admin->ausloeser->toPlainText().isEmpty() && m_desk->testTools())
                     m_devices.cycle().waage_antwort_ausloeserChange(m_admin->ausloeser->toPlainText());
             }));
-    connect(m_admin->simulationAlibi, &QPushButton::clicked, this, guard([this] { Button13Click(); }));
+    connect(m_admin->simulationAlibi, &QPushButton::clicked, this, act(Access::Action::TestTools, [this] { Button13Click(); }));
 }
 
 void TForm1::showPage(int index)
@@ -619,32 +654,34 @@ void TForm1::auswahl_zuruecksetzen()
 
 void TForm1::wireLists()
 {
-    connect(m_lists, &TodayListsView::ticketRequested, this, guard([this](TodayLists::List list) {
+    connect(m_lists, &TodayListsView::ticketRequested, this, act(Access::Action::Weigh, [this](TodayLists::List list) {
                 const QString number = m_today.weighNumber(list);
                 if (number.isEmpty())
                     return;
                 m_druck->setWeighNumber(number);
                 m_druck->preview();
             }));
-    connect(m_lists, &TodayListsView::photosRequested, this, guard([this](TodayLists::List list) {
+    connect(m_lists, &TodayListsView::photosRequested, this, act(Access::Action::Weigh, [this](TodayLists::List list) {
                 for (const QString& file : m_today.photoFiles(list, photoDir()))
                     PhotoViewer::open(file);
             }));
-    connect(m_lists, &TodayListsView::deleteRequested, this, guard([this](TodayLists::List list) {
+    connect(m_lists, &TodayListsView::deleteRequested, this, act(Access::Action::DeleteWeighing, [this](TodayLists::List list) {
                 // The weighing named in the question is the one deleted, whatever the lists show by
                 // the time it is answered.
                 const qint64 id = m_today.currentId(list);
                 if (id == 0)
                     return;
-                if (!Prompt::instance().confirm(
-                        QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
-                        m_today.currentDescription(list)))
+                const std::optional<QString> reason = Prompt::instance().reason(
+                    QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n") +
+                        m_today.currentDescription(list),
+                    QStringLiteral("Löschen"));
+                if (!reason)
                     return;
-                m_today.deleteWeighing(list, id);
+                m_today.deleteWeighing(list, id, *reason);
                 m_lists->reload(list);
             }));
     connect(static_cast<QToolButton*>(m_lists->image12()), &QToolButton::clicked, this,
-            guard([this] { Image12Click(); }));
+            act(Access::Action::DeleteWeighing, [this] { Image12Click(); }));
 }
 
 void TForm1::Image12Click()
@@ -653,12 +690,13 @@ void TForm1::Image12Click()
     const qint64 id = m_today.currentId(TodayLists::Erstwiegungen);
     if (id == 0)
         return;
-    if (!Prompt::instance().confirm(QStringLiteral("Möchten Sie die Erstwiegung von ") +
-                                    first.field(QStringLiteral("Firmagesamt")).asText() +
-                                    QStringLiteral(" löschen?\n\n") +
-                                    m_today.currentDescription(TodayLists::Erstwiegungen)))
+    const std::optional<QString> reason = Prompt::instance().reason(
+        QStringLiteral("Möchten Sie die Erstwiegung von ") + first.field(QStringLiteral("Firmagesamt")).asText() +
+            QStringLiteral(" löschen?\n\n") + m_today.currentDescription(TodayLists::Erstwiegungen),
+        QStringLiteral("Löschen"));
+    if (!reason)
         return;
-    m_today.deleteWeighing(TodayLists::Erstwiegungen, id);
+    m_today.deleteWeighing(TodayLists::Erstwiegungen, id, *reason);
     m_lists->reload(TodayLists::Erstwiegungen);
 }
 

@@ -1,5 +1,6 @@
 #include "TagDesk.h"
 
+#include "Access.h"
 #include "DeviceHub.h"
 #include "ErrorBoundary.h"
 #include "GermanText.h"
@@ -28,8 +29,10 @@ TagDesk::TagDesk(Station station, QObject* parent) : QObject(parent), m_s(std::m
                                            (bytes.size() > 32 ? QStringLiteral(" …") : QString())));
     });
     connect(m_s.graireader, &QLineEdit::textChanged, this, ErrorBoundary::guard([this](const QString& tag) { graireaderChange(tag); }));
-    connect(m_s.blockauslesen, &QPushButton::clicked, this, ErrorBoundary::guard([this] { Button14Click(); }));
-    connect(m_s.fehllesung, &QPushButton::clicked, this, ErrorBoundary::guard([this] { Button15Click(); }));
+    connect(m_s.blockauslesen, &QPushButton::clicked, this,
+            ErrorBoundary::guard(Access::gated(Access::Action::Administer, [this] { Button14Click(); })));
+    connect(m_s.fehllesung, &QPushButton::clicked, this,
+            ErrorBoundary::guard(Access::gated(Access::Action::Administer, [this] { Button15Click(); })));
     connect(&m_s.weighing, &PendingWeighing::stored, this,
             [this] { m_s.gate.stored(m_s.weighing.armed().inputs.rfid, m_clock.elapsed()); });
     connect(&m_s.devices.cycle(), &ReadCycle::liveReading, this, [this](const QString& weight, bool stable) {
@@ -105,6 +108,12 @@ void TagDesk::graireaderChange(const QString& tag)
 {
     if (tag.isEmpty())
         return;
+    // A tag starts nothing while nobody who may weigh is logged in, whoever wrote it into the field.
+    if (!Access::allows(Access::Action::Weigh)) {
+        if (m_fromReader)
+            m_s.log.append(QStringLiteral("RFID %1 nicht übernommen: niemand ist angemeldet.").arg(tag));
+        return;
+    }
     if (m_s.editor->isActiveWindow()) {
         m_s.editor->setTag(tag);
         return;

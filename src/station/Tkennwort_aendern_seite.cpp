@@ -1,5 +1,6 @@
 #include "Tkennwort_aendern_seite.h"
 
+#include "Access.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
 #include "Login.h"
@@ -7,6 +8,7 @@
 
 #include <QFormLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,9 +20,10 @@ Tkennwort_aendern_seite::Tkennwort_aendern_seite(Database& db, QWidget* parent) 
     setWindowTitle(QStringLiteral("Kennwort ändern"));
     setModal(true);
     auto* form = new QFormLayout(this);
-    auto field = [this, form](const char* name, const QString& label) {
+    auto field = [form](const char* name, const QString& label) {
         auto* e = new QLineEdit;
         e->setObjectName(QString::fromLatin1(name));
+        e->setEchoMode(QLineEdit::Password);
         e->setMinimumWidth(220);
         form->addRow(label, e);
         return e;
@@ -31,8 +34,18 @@ Tkennwort_aendern_seite::Tkennwort_aendern_seite(Database& db, QWidget* parent) 
     auto* change = new QPushButton(QStringLiteral("Ändern"));
     change->setObjectName(QStringLiteral("BitBtn1"));
     change->setDefault(true);
-    form->addRow(QString(), change);
-    connect(change, &QPushButton::clicked, this, ErrorBoundary::guard([this] { BitBtn1Click(); }));
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"));
+    cancel->setObjectName(QStringLiteral("abbrechen"));
+    cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(change);
+    buttons->addWidget(cancel);
+    form->addRow(buttons);
+    connect(change, &QPushButton::clicked, this,
+            ErrorBoundary::guard(Access::gated(Access::Action::OwnPassword, [this] { BitBtn1Click(); })));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
     adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -40,16 +53,28 @@ Tkennwort_aendern_seite::Tkennwort_aendern_seite(Database& db, QWidget* parent) 
 
 void Tkennwort_aendern_seite::BitBtn1Click()
 {
-    bool changed = false;
+    Login::Change result = Login::Change::Changed;
     try {
-        changed = Login::changePassword(m_db, m_user, m_alt->text(), m_neu->text(), m_neu1->text());
+        result = Login::changePassword(m_db, m_user, m_alt->text(), m_neu->text(), m_neu1->text());
     } catch (const DatabaseError& e) {
         Prompt::instance().message(e.explained());
         return;
     }
-    if (!changed) {
-        Prompt::instance().message(QString::fromUtf8(Login::ChangeRefused));
+    if (result != Login::Change::Changed) {
+        QLineEdit* wrong = result == Login::Change::OldWrong  ? m_alt
+                           : result == Login::Change::TooShort ? m_neu
+                                                              : m_neu1;
+        Prompt::instance().message(Login::refusal(result));
+        wrong->selectAll();
+        wrong->setFocus();
         return;
     }
+    clearFields();
     accept();
+}
+
+void Tkennwort_aendern_seite::clearFields()
+{
+    for (QLineEdit* e : {m_alt, m_neu, m_neu1})
+        e->clear();
 }

@@ -6,8 +6,8 @@ class Database;
 class QLineEdit;
 class QPushButton;
 
-// "Kennwort ändern": the logged-in user's own password. Created once; its fields keep what was typed
-// between openings. Accepted when the password was changed.
+// "Kennwort ändern": the logged-in user's own password, typed masked. Accepted when the password was
+// changed; a refusal names the field that is wrong.
 class Tkennwort_aendern_seite : public QDialog
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     // Whose password the next change is.
     void setUser(qint64 id) { m_user = id; }
     void BitBtn1Click();
+    // Empties the fields (at logoff, and when it is cancelled).
+    void clearFields();
 
 private:
     Database& m_db;

@@ -1,5 +1,6 @@
 #include "UserGrid.h"
 
+#include "Access.h"
 #include "ErrorBoundary.h"
 #include "Roles.h"
 #include "UserTableModel.h"
@@ -95,7 +96,8 @@ UserGrid::UserGrid(QTableView* grid, QWidget* parent) : QWidget(parent), m_grid(
     };
     for (const Button& b : buttons) {
         QToolButton* button = navigatorButton(b.name, QString::fromUtf8(b.text), QString::fromUtf8(b.tip));
-        connect(button, &QToolButton::clicked, this, ErrorBoundary::guard([this, a = b.action] { (this->*a)(); }));
+        connect(button, &QToolButton::clicked, this,
+                ErrorBoundary::guard(Access::gated(Access::Action::Administer, [this, a = b.action] { (this->*a)(); })));
         bar->addWidget(button);
     }
     bar->addStretch();
@@ -123,6 +125,8 @@ void UserGrid::insert()
     if (!m_model)
         return;
     const int row = m_model->insertUser();
+    if (row < 0)
+        return;
     m_grid->setCurrentIndex(m_model->index(row, UserTableModel::Anzeigename));
     m_grid->edit(m_grid->currentIndex());
 }

@@ -4,6 +4,8 @@
 #include "PasswordHash.h"
 #include "Query.h"
 
+#include <QElapsedTimer>
+
 namespace Login {
 
 namespace {
@@ -52,18 +54,66 @@ std::optional<User> attempt(Database& db, const QString& name, const QString& pa
     return std::nullopt;
 }
 
-bool changePassword(Database& db, qint64 userId, const QString& oldPassword, const QString& newPassword,
-                    const QString& repeated)
+std::function<qint64()> Throttle::clock = [] {
+    static QElapsedTimer t = [] {
+        QElapsedTimer e;
+        e.start();
+        return e;
+    }();
+    return t.elapsed();
+};
+
+int Throttle::waitFor(const QString& name) const
 {
-    if (newPassword != repeated)
-        return false;
+    const auto it = m_failures.constFind(name.toCaseFolded());
+    if (it == m_failures.cend())
+        return 0;
+    const qint64 left = it->until - clock();
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
+void Throttle::failed(const QString& name)
+{
+    Failures& f = m_failures[name.toCaseFolded()];
+    f.count = qMin(f.count + 1, 20);
+    const qint64 seconds = qMin<qint64>(qint64(1) << f.count, 300);
+    f.until = clock() + seconds * 1000;
+}
+
+void Throttle::succeeded(const QString& name)
+{
+    m_failures.remove(name.toCaseFolded());
+}
+
+QString refusal(Change result)
+{
+    switch (result) {
+    case Change::OldWrong:
+        return QStringLiteral("Das alte Kennwort ist falsch.");
+    case Change::TooShort:
+        return QStringLiteral("Das neue Kennwort muss mindestens %1 Zeichen haben.").arg(MinimumLength);
+    case Change::NotRepeated:
+        return QStringLiteral("Die Wiederholung stimmt nicht mit dem neuen Kennwort überein.");
+    case Change::Changed:
+        break;
+    }
+    return {};
+}
+
+Change changePassword(Database& db, qint64 userId, const QString& oldPassword, const QString& newPassword,
+                      const QString& repeated)
+{
     Query q(db);
     q.setSql(QStringLiteral("select kennwort from benutzer where id=?"), {userId});
     q.open();
     if (!q.hasCurrentRow() || !matches(oldPassword, q.field(0, 0).asText()))
-        return false;
+        return Change::OldWrong;
+    if (newPassword.size() < MinimumLength)
+        return Change::TooShort;
+    if (newPassword != repeated)
+        return Change::NotRepeated;
     storeHash(db, userId, newPassword);
-    return true;
+    return Change::Changed;
 }
 
 } // namespace Login

@@ -1,6 +1,7 @@
 #include "UserTableModel.h"
 
 #include "Database.h"
+#include "Access.h"
 #include "PasswordHash.h"
 #include "Prompt.h"
 #include "Query.h"
@@ -89,6 +90,9 @@ bool UserTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
         return false;
+    // The users are a Superuser's, whatever edits the cell.
+    if (!Access::check(Access::Action::Administer))
+        return false;
     Row& row = m_rows[size_t(index.row())];
     QString text = value.toString();
     if (index.column() == Kennwort) {
@@ -114,6 +118,8 @@ bool UserTableModel::setData(const QModelIndex& index, const QVariant& value, in
 
 int UserTableModel::insertUser()
 {
+    if (!Access::check(Access::Action::Administer))
+        return -1;
     Query(m_db)
         .setSql(QStringLiteral("insert into benutzer (Anzeigename, Benutzername, Kennwort, Berechtigung)"
                                " values ('', '', NULL, 'Benutzer')"))
@@ -130,7 +136,7 @@ int UserTableModel::insertUser()
 
 bool UserTableModel::removeUser(int row)
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= rowCount() || !Access::check(Access::Action::Administer))
         return false;
     if (isLastSuperuser(row)) {
         Prompt::instance().message(QString::fromUtf8(LastSuperuser));

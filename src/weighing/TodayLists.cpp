@@ -93,18 +93,19 @@ QString TodayLists::currentDescription(List list) const
                     q.field(QStringLiteral("simulation")).asInt() != 0);
 }
 
-bool TodayLists::deleteWeighing(List list, qint64 id)
+bool TodayLists::deleteWeighing(List list, qint64 id, const QString& reason)
 {
-    const bool deleted = id > 0 && Journal::deleteRow(m_db, QStringLiteral("Löschung Tagesliste"), id);
+    const bool deleted =
+        id > 0 && Journal::deleteRow(m_db, Journal::withReason(QStringLiteral("Löschung Tagesliste"), reason), id);
     open(list);
     return deleted;
 }
 
-bool TodayLists::deleteCurrent(List list)
+bool TodayLists::deleteCurrent(List list, const QString& reason)
 {
     if (!m_queries[list]->hasCurrentRow())
         return false;
-    Journal::deleteRow(m_db, QStringLiteral("Löschung Tagesliste"),
+    Journal::deleteRow(m_db, Journal::withReason(QStringLiteral("Löschung Tagesliste"), reason),
                        m_queries[list]->field(QStringLiteral("id")).asInt());
     open(list);
     return true;

@@ -31,14 +31,14 @@ public:
     // The photos of the current row that exist, cameras 1 to 4 in this order.
     QStringList photoFiles(List list, const QString& photoDir) const;
     // Deletes the current row's weighing and opens that list again. False for an empty list.
-    bool deleteCurrent(List list);
+    bool deleteCurrent(List list, const QString& reason = {});
     // The current row's id (0 for an empty list) and the weighing in words, for a confirmation:
     // "Wiegenummer 42, Kieswerk Nord, 12.12.2026 13:45, netto 730 kg".
     qint64 currentId(List list) const;
     QString currentDescription(List list) const;
     // Deletes the weighing of that id, whatever row is current by then, and opens the list again.
     // False when it is gone already.
-    bool deleteWeighing(List list, qint64 id);
+    bool deleteWeighing(List list, qint64 id, const QString& reason);
     // The words for one weighing: its number, company, time and net (or, for an open first weighing,
     // its first reading).
     static QString describe(const QString& number, const QString& company, const QString& datum,

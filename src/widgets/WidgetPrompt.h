@@ -9,4 +9,5 @@ public:
     void message(const QString& text) override;
     void error(const QString& text) override;
     bool confirm(const QString& text) override;
+    std::optional<QString> reason(const QString& question, const QString& action) override;
 };

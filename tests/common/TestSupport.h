@@ -35,11 +35,21 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     std::function<void()> onConfirm;
+    std::optional<QString> reason(const QString& question, const QString&) override
+    {
+        questions << question;
+        if (onConfirm)
+            onConfirm();
+        if (reasons.isEmpty())
+            return std::nullopt;
+        return reasons.takeFirst();
+    }
 
     QStringList messages;
     QStringList errors;
     QStringList questions;
     QList<bool> answers; // answers to the next confirmations; Cancel when none is left
+    QStringList reasons; // reasons given to the next questions that need one; Cancel when none is left
 };
 
 // The tests that work on the database run twice: on the file, and on a PostgreSQL server when

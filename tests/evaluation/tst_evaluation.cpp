@@ -509,20 +509,19 @@ private Q_SLOTS:
 
         // Delete: Cancel keeps it, OK deletes any kind (here an open first weighing) and keeps the photos.
         t.grid()->setCurrentIndex(t.grid()->model()->index(0, 0)); // 312, a first weighing
-        t.prompt.answers = {false};
-        child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
+        child<QAction>(t.w.get(), "Wiegunglschen1")->trigger(); // cancelled: no reason given
         // The question names the weighing that goes.
         QVERIFY2(t.prompt.questions.last().startsWith(
                      QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\nWiegenummer 312, "
                                     "O'Brien & Co, 31.03.2026 18:30:00, Erstgewicht ")),
                  qPrintable(t.prompt.questions.last()));
         QCOMPARE(t.grid()->model()->rowCount(), 5);
-        t.prompt.answers = {true};
+        t.prompt.reasons = {QStringLiteral("Fehlwiegung")};
         child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
         QCOMPARE(t.grid()->model()->rowCount(), 4);
         QCOMPARE(t.grid()->model()->index(0, 0).data().toString(), QStringLiteral("120"));
         t.grid()->setCurrentIndex(t.grid()->model()->index(0, 0));
-        t.prompt.answers = {true};
+        t.prompt.reasons = {QStringLiteral("Fehlwiegung")};
         child<QAction>(t.w.get(), "Wiegunglschen1")->trigger();
         QVERIFY(QFileInfo::exists(QDir(photos).filePath(QStringLiteral("120_1.bmp"))));
         QCOMPARE(t.control<QLabel>("summe_netto")->text(), QStringLiteral("1.800,00 Kg"));

@@ -217,12 +217,12 @@ private Q_SLOTS:
             auto* grid = window.findChild<QTableView*>(QStringLiteral("cxGrid1"));
             QCOMPARE(grid->model()->rowCount(), 3);
             grid->setCurrentIndex(grid->model()->index(0, 0));
-            prompt.answers = {true};
+            prompt.reasons = {QStringLiteral("Testwiegung")};
             window.Wiegunglschen1Click();
             QCOMPARE(a.scalar(QStringLiteral("select count(*) from wiegung")), 2);
         }
         QCOMPARE(a.text(QStringLiteral("select aktion from wiegeprotokoll order by id desc limit 1")),
-                 QStringLiteral("Löschung Auswertung"));
+                 QStringLiteral("Löschung Auswertung (Grund: Testwiegung)"));
 
         // The erasure of a company: which weighings went, and nothing about the company.
         const qint64 before = a.scalar(QStringLiteral("select count(*) from wiegeprotokoll"));

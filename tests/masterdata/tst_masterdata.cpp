@@ -305,8 +305,7 @@ private Q_SLOTS:
         QCOMPARE(fx.prompt.questions.size(), 0);
 
         editor->setArt(QString::number(alpha));
-        fx.prompt.answers = {false};
-        child<QPushButton>(editor, "Button2")->click();
+        child<QPushButton>(editor, "Button2")->click(); // cancelled: no reason given
         QCOMPARE(fx.prompt.questions.last(),
                  QStringLiteral("Es werden alle Datensätze von Alpha Bau gelöscht, dieser Vorgang kann nicht "
                                 "rückgängig gemacht werden!!!"));
@@ -315,7 +314,7 @@ private Q_SLOTS:
         // A failure deletes nothing at all.
         TestServer::addFailingTrigger(fx.db(), QStringLiteral("sperre"), QStringLiteral("DELETE"),
                                       QStringLiteral("firmenstamm"), QStringLiteral("gesperrt"));
-        fx.prompt.answers = {true};
+        fx.prompt.reasons = {QStringLiteral("Auskunftsersuchen")};
         child<QPushButton>(editor, "Button2")->click();
         QCOMPARE(fx.prompt.messages.size(), 1);
         QVERIFY(fx.prompt.messages[0].contains(QStringLiteral("gesperrt")));
@@ -324,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QDir(photos).filePath(QStringLiteral("7_1.bmp"))));
         TestServer::dropFailingTrigger(fx.db(), QStringLiteral("sperre"), QStringLiteral("firmenstamm"));
 
-        fx.prompt.answers = {true};
+        fx.prompt.reasons = {QStringLiteral("Löschersuchen vom 1.12.")};
         child<QPushButton>(editor, "Button2")->click();
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from firmenstamm where id=?"), {alpha}), 0);
         QCOMPARE(scalar(fx.db(), QStringLiteral("select count(*) from wiegung where firma_id=?"), {alpha}), 0);

@@ -20,6 +20,9 @@
 #include <QToolButton>
 #include "Journal.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -57,7 +60,11 @@ struct Station
     explicit Station(bool userControl = true)
     {
         st.prepare(Users + QStringList{QStringLiteral("update konfiguration set benutzersteuerung=%1")
-                                           .arg(userControl ? 1 : 0)});
+                                           .arg(userControl ? 1 : 0),
+                                       QStringLiteral("insert into firmenstamm (Firmenname, rfid) values ('Kiesgrube Nord',"
+                                                      " 'E2000017221101441890AB12')"),
+                                       QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, Tara)"
+                                                      " values (99, 'Erstwiegung', '2026-12-11 08:15:00', 1, 14000)")});
         form = std::make_unique<TForm1>(st.path());
     }
     ~Station() { Modal::setHook(nullptr); }
@@ -136,13 +143,15 @@ private Q_SLOTS:
         // The new database's user with its default password.
         QCOMPARE(Login::attempt(db, QStringLiteral("admin"), QStringLiteral("admin"))->role, QStringLiteral("Superuser"));
 
-        // A plain-text row is accepted once and replaced by its hash.
-        QVERIFY(!Login::attempt(db, QStringLiteral("alt"), QStringLiteral("klartext1")));
-        QCOMPARE(storedPassword(db, QStringLiteral("alt")), QStringLiteral("Klartext1"));
-        QVERIFY(Login::attempt(db, QStringLiteral("alt"), QStringLiteral("Klartext1")));
+        // A plain-text row was replaced by its hash when the database was opened, before anyone logged in.
         const QString upgraded = storedPassword(db, QStringLiteral("alt"));
         QVERIFY(PasswordHash::isHash(upgraded) && !PasswordHash::isOutdated(upgraded));
+        QVERIFY(!Login::attempt(db, QStringLiteral("alt"), QStringLiteral("klartext1")));
         QVERIFY(Login::attempt(db, QStringLiteral("alt"), QStringLiteral("Klartext1")));
+        // One that turns up while it runs (written by hand) still logs in, and is hashed then.
+        Query(db).setSql(QStringLiteral("update benutzer set kennwort='Klartext2' where benutzername='alt'")).execute();
+        QVERIFY(Login::attempt(db, QStringLiteral("alt"), QStringLiteral("Klartext2")));
+        QVERIFY(PasswordHash::isHash(storedPassword(db, QStringLiteral("alt"))));
 
         // An older version's hash (the same scheme, 20000 iterations) is renewed at its next login.
         const QByteArray salt = "saltsaltsaltsalt";
@@ -169,14 +178,28 @@ private Q_SLOTS:
         Database db;
         db.open(st.databasePath(), false);
         const qint64 anna = Login::attempt(db, QStringLiteral("anna"), QStringLiteral("Anna-1"))->id;
-        // The two new ones differ (only in letter case): refused, nothing written.
-        QVERIFY(!Login::changePassword(db, anna, QStringLiteral("Anna-1"), QStringLiteral("neu"), QStringLiteral("NEU")));
-        // The old one wrong (letter case counts): refused.
-        QVERIFY(!Login::changePassword(db, anna, QStringLiteral("anna-1"), QStringLiteral("neu"), QStringLiteral("neu")));
-        QVERIFY(Login::attempt(db, QStringLiteral("anna"), QStringLiteral("Anna-1")));
-        QVERIFY(Login::changePassword(db, anna, QStringLiteral("Anna-1"), QStringLiteral("neu'1"), QStringLiteral("neu'1")));
+        using C = Login::Change;
+        const struct
+        {
+            const char *old, *neu, *repeated;
+            C result;
+        } cases[] = {
+            {"anna-1", "neu'1-lang", "neu'1-lang", C::OldWrong}, // letter case counts
+            {"Anna-1", "", "", C::TooShort},
+            {"Anna-1", "neu'1-la", "neu'1-lA", C::NotRepeated}, // they differ in letter case only
+            {"Anna-1", "1234567", "1234567", C::TooShort},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(Login::changePassword(db, anna, QString::fromUtf8(c.old), QString::fromUtf8(c.neu),
+                                           QString::fromUtf8(c.repeated)),
+                     c.result);
+            QVERIFY(Login::attempt(db, QStringLiteral("anna"), QStringLiteral("Anna-1")));
+        }
+        QCOMPARE(Login::changePassword(db, anna, QStringLiteral("Anna-1"), QStringLiteral("neu'1-la"),
+                                       QStringLiteral("neu'1-la")),
+                 C::Changed);
         QVERIFY(!Login::attempt(db, QStringLiteral("anna"), QStringLiteral("Anna-1")));
-        QVERIFY(Login::attempt(db, QStringLiteral("anna"), QStringLiteral("neu'1")));
+        QVERIFY(Login::attempt(db, QStringLiteral("anna"), QStringLiteral("neu'1-la")));
         QVERIFY(PasswordHash::isHash(storedPassword(db, QStringLiteral("anna"))));
     }
 
@@ -260,16 +283,51 @@ private Q_SLOTS:
         QCOMPARE(s.control<QLineEdit>("kennwort")->text(), QString()); // not left for the next one
     }
 
-    void refusedLogins()
+    void refusedLoginsAndTheGrowingDelay()
     {
+        qint64 now = 1000000;
+        Login::Throttle::clock = [&] { return now; };
+        const auto restore = qScopeGuard([] { Login::Throttle::clock = [] { return QDateTime::currentMSecsSinceEpoch(); }; });
         Station s;
+        auto* wait = s.control<QLabel>("wartezeit");
+        const QString invalid = QStringLiteral("Benutzername oder Kennwort ungültig!");
         QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("anna-1")));
-        QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("falsch")));
+        QCOMPARE(s.prompt.messages, QStringList{invalid});
+        QVERIFY(wait->isVisibleTo(s.form.get()));
+        QCOMPARE(wait->text(), QStringLiteral("Nach falschen Kennwörtern ist ein neuer Versuch für \"anna\" erst in 2 "
+                                              "Sekunden möglich."));
+        // Even the right password waits, and is not tried.
+        QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("Anna-1")));
+        QCOMPARE(s.prompt.messages.size(), 1);
+        // Other names do not wait for anna's.
         QVERIFY(!s.login(QStringLiteral("niemand"), QStringLiteral("Anna-1")));
         QVERIFY(!s.login(QStringLiteral("anna' --"), QStringLiteral("' or '1'='1")));
-        QCOMPARE(s.prompt.messages, QStringList(4, QStringLiteral("Benutzername oder Kennwort ungültig!")));
+        QCOMPARE(s.prompt.messages, QStringList(3, invalid));
         QCOMPARE(s.prompt.errors, QStringList());
-        QCOMPARE(s.control<QLineEdit>("benutzername")->text(), QStringLiteral("anna' --")); // fields keep their texts
+        // Each wrong password doubles the wait.
+        s.control<QLineEdit>("benutzername")->setText(QStringLiteral("ANNA")); // the same name
+        QVERIFY(wait->text().contains(QStringLiteral("erst in 2 Sekunden")));
+        now += 2000;
+        QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("falsch")));
+        QVERIFY(wait->text().contains(QStringLiteral("erst in 4 Sekunden")));
+        now += 3000;
+        QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("Anna-1")));
+        QVERIFY(wait->text().contains(QStringLiteral("erst in 1 Sekunde ")));
+        now += 1000;
+        QVERIFY(s.login(QStringLiteral("Anna"), QStringLiteral("Anna-1")));
+        QVERIFY(!wait->isVisibleTo(s.form.get()));
+        QCOMPARE(s.prompt.messages.size(), 4);
+
+        // The delays by the number of wrong passwords, up to five minutes; a login forgets them.
+        Login::Throttle t;
+        QList<int> waits;
+        for (int i = 0; i < 10; ++i) {
+            t.failed(QStringLiteral("x"));
+            waits << t.waitFor(QStringLiteral("X"));
+        }
+        QCOMPARE(waits, (QList<int>{2, 4, 8, 16, 32, 64, 128, 256, 300, 300}));
+        t.succeeded(QStringLiteral("x"));
+        QCOMPARE(t.waitFor(QStringLiteral("x")), 0);
     }
 
     void keyboardOnlyAndNothingBehindThePanel()
@@ -314,8 +372,16 @@ private Q_SLOTS:
         QCOMPARE(s.pages(), QStringLiteral("x--"));
         QCOMPARE(s.control<QStackedWidget>("anzeige")->currentIndex(), 0);
         QCOMPARE(Journal::user(), QStringLiteral("anna")); // the weighing journal names her
+        QCOMPARE(s.control<QLabel>("angemeldet")->text(), QStringLiteral("Angemeldet: anna (Benutzer)"));
+        QVERIFY(s.control("angemeldet")->isVisibleTo(s.form.get()));
+        // A window she opened goes with her.
+        auto* protocol = s.control<QDialog>("protokoll");
+        protocol->show();
         s.control<QPushButton>("abmelden")->click();
         QVERIFY(s.panelShown());
+        QVERIFY(!protocol->isVisible());
+        QCOMPARE(s.control<QLineEdit>("benutzername")->text(), QString());
+        QVERIFY(!s.control("angemeldet")->isVisibleTo(s.form.get()));
         QCOMPARE(Journal::user(), QStringLiteral("-"));
         QVERIFY(!s.control<QToolButton>("Image5")->isEnabled());
         QVERIFY(!s.form->user());
@@ -334,26 +400,138 @@ private Q_SLOTS:
         Station s;
         QVERIFY(s.login(QStringLiteral("anna"), QStringLiteral("Anna-1")));
         QStringList typed;
+        QString focused;
         auto work = [&](const QString& alt, const QString& neu, const QString& neu1) {
             Modal::setHook([&, alt, neu, neu1](QDialog* d) {
-                typed << child<QLineEdit>(d, "kennwort_alt")->text();
+                for (const char* name : {"kennwort_alt", "kennwort_neu", "kennwort_neu1"}) {
+                    QCOMPARE(child<QLineEdit>(d, name)->echoMode(), QLineEdit::Password);
+                    typed << child<QLineEdit>(d, name)->text();
+                }
+                QVERIFY(child<QPushButton>(d, "abbrechen"));
                 child<QLineEdit>(d, "kennwort_alt")->setText(alt);
                 child<QLineEdit>(d, "kennwort_neu")->setText(neu);
                 child<QLineEdit>(d, "kennwort_neu1")->setText(neu1);
                 child<QPushButton>(d, "BitBtn1")->click();
+                focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
             });
             s.control<QPushButton>("kennwort_aendern")->click();
         };
-        work(QStringLiteral("Anna-1"), QStringLiteral("Neu-2"), QStringLiteral("neu-2"));
-        work(QStringLiteral("anna-1"), QStringLiteral("Neu-2"), QStringLiteral("Neu-2"));
-        QCOMPARE(s.prompt.messages,
-                 QStringList(2, QStringLiteral("Kennwort alt falsch, oder die beiden Kennwörter Neu nicht ident!!")));
-        QVERIFY(!s.panelShown());
-        QCOMPARE(typed.last(), QStringLiteral("Anna-1")); // the fields keep their texts between openings
+        work(QStringLiteral("anna-1"), QStringLiteral("Neu-2-lang"), QStringLiteral("Neu-2-lang"));
+        QCOMPARE(focused, QStringLiteral("kennwort_alt"));
         work(QStringLiteral("Anna-1"), QStringLiteral("Neu-2"), QStringLiteral("Neu-2"));
+        QCOMPARE(focused, QStringLiteral("kennwort_neu"));
+        work(QStringLiteral("Anna-1"), QStringLiteral("Neu-2-lang"), QStringLiteral("neu-2-lang"));
+        QCOMPARE(focused, QStringLiteral("kennwort_neu1"));
+        QCOMPARE(s.prompt.messages, (QStringList{QStringLiteral("Das alte Kennwort ist falsch."),
+                                                 QStringLiteral("Das neue Kennwort muss mindestens 8 Zeichen haben."),
+                                                 QStringLiteral("Die Wiederholung stimmt nicht mit dem neuen Kennwort "
+                                                                "überein.")}));
+        QVERIFY(!s.panelShown());
+        // Every opening starts empty: nothing typed is left for the next one.
+        QCOMPARE(typed.size(), 9);
+        QCOMPARE(typed.filter(QRegularExpression(QStringLiteral("."))), QStringList());
+        work(QStringLiteral("Anna-1"), QStringLiteral("Neu-2-lang"), QStringLiteral("Neu-2-lang"));
         QVERIFY(s.panelShown()); // the configuration opened anew: log in again
-        QVERIFY(!s.login(QStringLiteral("anna"), QStringLiteral("Anna-1")));
-        QVERIFY(s.login(QStringLiteral("anna"), QStringLiteral("Neu-2")));
+        QVERIFY(!Login::attempt(s.form->database(), QStringLiteral("anna"), QStringLiteral("Anna-1")));
+        QVERIFY(s.login(QStringLiteral("anna"), QStringLiteral("Neu-2-lang")));
+    }
+
+    // Through assistive technology, which reaches hidden controls and writes into disabled edits: what
+    // acts is decided by the handlers, by role. Roles: nobody logged in, Benutzer, Admin, Superuser.
+    void rightsHoldWhateverPressesTheControl_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("actsFor"); // "NBAS": a letter for each role it acts for, "-" where it does not
+        QTest::newRow("a tag selects its company") << "tag"
+                                                   << "-BAS";
+        QTest::newRow("a tare typed") << "tare"
+                                      << "-BAS";
+        QTest::newRow("the evaluation") << "Image9"
+                                        << "-BAS";
+        QTest::newRow("the own password") << "kennwort_aendern"
+                                          << "-BAS";
+        QTest::newRow("page Konfiguration") << "konfiguration_erlauben"
+                                            << "--AS";
+        QTest::newRow("user control switched off") << "usercontrol"
+                                                   << "--AS";
+        QTest::newRow("an open first weighing deleted") << "Image12"
+                                                        << "--AS";
+        QTest::newRow("page Administration") << "administration_erlauben"
+                                             << "---S";
+        QTest::newRow("journal check") << "protokoll_pruefen"
+                                       << "---S";
+        QTest::newRow("a user added") << "cxGrid1Einfuegen"
+                                      << "---S";
+    }
+
+    void rightsHoldWhateverPressesTheControl()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, actsFor);
+        const struct
+        {
+            QChar letter;
+            const char *name, *password;
+        } roles[] = {{u'N', nullptr, nullptr}, {u'B', "anna", "Anna-1"}, {u'A', "bernd", "Bernd-1"}, {u'S', "jörg", "Jörg-1"}};
+        for (const auto& role : roles) {
+            Station s;
+            if (role.name)
+                QVERIFY(s.login(QString::fromUtf8(role.name), QString::fromUtf8(role.password)));
+            s.prompt.messages.clear();
+            QStringList opened;
+            Modal::setHook([&](QDialog* d) { opened << d->objectName(); });
+            s.prompt.reasons = {QStringLiteral("Probe")};
+            auto press = [&](const char* name) {
+                auto* b = s.control<QAbstractButton>(name);
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+                QVERIFY(a && a->actionInterface());
+                a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTRY_VERIFY(!b->isDown()); // the press is animated: released after a moment
+            };
+            auto type = [&](const char* name, const QString& text) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(s.control(name));
+                QVERIFY(a);
+                a->setText(QAccessible::Value, text);
+            };
+            Database& db = s.form->database();
+            auto count = [&](const QString& sql) {
+                Query q(db);
+                q.setSql(sql);
+                q.open();
+                return q.field(0, 0).asInt();
+            };
+            const qint64 users = count(QStringLiteral("select count(*) from benutzer"));
+            bool acted = false;
+            if (action == QLatin1String("tag")) {
+                type("graireader", QStringLiteral("E2000017221101441890AB12"));
+                acted = s.control<QLabel>("firma_gewaehlt")->text() == QLatin1String("Kiesgrube Nord");
+            } else if (action == QLatin1String("tare")) {
+                type("Tara", QStringLiteral("5000"));
+                acted = s.control<QLineEdit>("Tara")->text() == QLatin1String("5000");
+            } else if (action == QLatin1String("usercontrol")) {
+                press("DBCheckBox10");
+                press("Button10");
+                acted = count(QStringLiteral("select benutzersteuerung from konfiguration")) == 0;
+            } else if (action == QLatin1String("Image12")) {
+                press("Image12");
+                acted = count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")) == 0;
+            } else if (action.endsWith(QLatin1String("_erlauben"))) {
+                press(qPrintable(action));
+                acted = s.control<QStackedWidget>("anzeige")->currentIndex() != 0;
+            } else if (action == QLatin1String("cxGrid1Einfuegen")) {
+                press("cxGrid1Einfuegen");
+                acted = count(QStringLiteral("select count(*) from benutzer")) == users + 1;
+            } else {
+                press(qPrintable(action));
+                acted = !opened.isEmpty();
+            }
+            Modal::setHook(nullptr);
+            QVERIFY2(acted == actsFor.contains(role.letter),
+                     qPrintable(QStringLiteral("%1 by %2: %3").arg(action, role.letter, acted ? "acted" : "did not act")));
+            // Nobody logged in: nothing to say but the login panel.
+            if (!role.name)
+                QCOMPARE(s.prompt.messages, QStringList());
+        }
     }
 
     void userGridInTheWindow()

@@ -1280,13 +1280,12 @@ private Q_SLOTS:
         // and refreshes only that list.
         const QString question = QStringLiteral("Möchten Sie die Wiegung wirklich unwiederruflich löschen?\n\n"
                                                 "Wiegenummer 1233, Kieswerk Nord, 11.12.2026 09:33, netto 12.330 kg");
-        s.prompt.answers = {false};
-        child<QAction>(menu, "Wiegunglschen1")->trigger();
+        child<QAction>(menu, "Wiegunglschen1")->trigger(); // cancelled: no reason given
         QCOMPARE(s.prompt.questions.last(), question);
         QCOMPARE(s.count(), 3);
         // The answer comes while the list was read anew and another row became current: the named
         // weighing is the one that goes.
-        s.prompt.answers = {true};
+        s.prompt.reasons = {QStringLiteral("doppelt erfasst")};
         s.prompt.onConfirm = [&] { s.form->todayListsView()->reload(TodayLists::EinzelwiegungHeute); };
         child<QAction>(menu, "Wiegunglschen1")->trigger();
         s.prompt.onConfirm = nullptr;
@@ -1295,9 +1294,13 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=1234")), 1);
         QCOMPARE(s.listColumn(1, 0), QStringList{QStringLiteral("1234")});
         QCOMPARE(s.label("DBText4"), QStringLiteral("1234"));
+        // The journal keeps who deleted it and why.
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegeprotokoll where wiegenummer=1233 and "
+                                        "aktion='Löschung Tagesliste (Grund: doppelt erfasst)'")),
+                 1);
 
         // The open first weighing is deleted through Image12 after asking by its company.
-        s.prompt.answers = {true};
+        s.prompt.reasons = {QStringLiteral("Lkw umgekehrt")};
         s.click("Image12");
         QCOMPARE(s.prompt.questions.last(),
                  QStringLiteral("Möchten Sie die Erstwiegung von Kieswerk Nord löschen?\n\n"

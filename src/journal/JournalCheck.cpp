@@ -280,9 +280,10 @@ Report run(Database& db)
                 report.findings << Finding{Finding::Kind::EntryChanged, e.id, e.wiegenummer, {}, {}};
             previousId = e.id;
             previousHash = e.hash;
-            // A refused weighing has no row to compare.
+            // A refused weighing has no row to compare, nor has a changed layout.
             if (e.wiegungId == 0) {
-                ++report.refusals;
+                if (e.aktion == QLatin1String(Journal::RefusedAction))
+                    ++report.refusals;
                 return true;
             }
             LastEntry& l = last[e.wiegungId];

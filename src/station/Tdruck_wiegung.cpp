@@ -47,10 +47,10 @@ void PrinterOutput::preview(const TicketPage& page, QWidget* over)
         QAction* save = bar->addAction(QStringLiteral("Als PDF speichern"));
         save->setObjectName(QStringLiteral("alspdf"));
         QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &page] {
-            const QString file = SaveDialog::ask(
-                &dialog, QStringLiteral("pdf"),
-                ExportPlace::fileName(QStringLiteral("Wiegeschein %1").arg(page.weighNumber), Clock::now().date(),
-                                      QStringLiteral("pdf")));
+            const QString file =
+                SaveDialog::ask(&dialog, QStringLiteral("pdf"),
+                                ExportPlace::fileName(QStringLiteral("Wiegeschein %1").arg(page.weighNumber),
+                                                      Clock::now().date(), QStringLiteral("pdf")));
             if (file.isEmpty())
                 return;
             QString error;
@@ -61,8 +61,8 @@ void PrinterOutput::preview(const TicketPage& page, QWidget* over)
                     target.commit(error);
                 }
             } catch (const TicketError&) {
-                error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
-                            .arg(QDir::toNativeSeparators(file));
+                error =
+                    QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file));
             }
             if (!error.isEmpty())
                 Prompt::instance().message(error);

@@ -57,8 +57,7 @@ void record(Database& db, const char* table, const QString& layout, const QStrin
         for (int i = 0; i < after.size() && i < before.size(); ++i) {
             if (before[i].second == after[i].second)
                 continue;
-            lines << after[i].first + QStringLiteral(": ") + before[i].second + QStringLiteral(" → ") +
-                         after[i].second;
+            lines << after[i].first + QStringLiteral(": ") + before[i].second + QStringLiteral(" → ") + after[i].second;
             moved = moved && (after[i].first == QLatin1String("x") || after[i].first == QLatin1String("y"));
         }
         if (lines.isEmpty())
@@ -66,10 +65,10 @@ void record(Database& db, const char* table, const QString& layout, const QStrin
         what = moved ? QStringLiteral("Element verschoben") : QStringLiteral("Element geändert");
     }
     const char* kind = table == Texts ? "Text" : table == Pictures ? "Bild" : "Rechteck";
-    Journal::recordLayoutChange(db, layout,
-                                QStringLiteral("vorgang=%1\nelement=%2 (%3)\n").arg(what, oneLine(name),
-                                                                                     QLatin1String(kind)) +
-                                    lines.join(QLatin1Char('\n')));
+    Journal::recordLayoutChange(
+        db, layout,
+        QStringLiteral("vorgang=%1\nelement=%2 (%3)\n").arg(what, oneLine(name), QLatin1String(kind)) +
+            lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -280,9 +279,9 @@ QString LayoutEditor::rename(qint64 id, const QString& newName)
         q.setSql(QStringLiteral("update %1 set ausdruckart=? where ausdruckart=?").arg(QString::fromLatin1(table)),
                  {newName, oldName})
             .execute();
-    Journal::recordLayoutChange(m_db, newName,
-                                QStringLiteral("vorgang=Layout umbenannt\nvorher=%1\nnachher=%2")
-                                    .arg(oneLine(oldName), oneLine(newName)));
+    Journal::recordLayoutChange(
+        m_db, newName,
+        QStringLiteral("vorgang=Layout umbenannt\nvorher=%1\nnachher=%2").arg(oneLine(oldName), oneLine(newName)));
     tx.commit();
     return {};
 }

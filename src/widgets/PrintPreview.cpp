@@ -28,8 +28,9 @@ void prepare(QPrintPreviewDialog& dialog, QPrinter& printer)
             if (Modal::run(&choose) != QDialog::Accepted)
                 return;
             if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty()) {
-                Prompt::instance().message(QStringLiteral("Gedruckt wird nur auf einen eingerichteten Drucker, nicht in "
-                                                          "eine Datei. Es ist kein Drucker gewählt."));
+                Prompt::instance().message(
+                    QStringLiteral("Gedruckt wird nur auf einen eingerichteten Drucker, nicht in "
+                                   "eine Datei. Es ist kein Drucker gewählt."));
                 return;
             }
             if (auto* view = dialog.findChild<QPrintPreviewWidget*>())

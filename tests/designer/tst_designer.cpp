@@ -200,7 +200,6 @@ void users(Station& st, bool userControl)
     st.exec(QStringLiteral("update konfiguration set benutzersteuerung=?"), {userControl ? 1 : 0});
 }
 
-
 } // namespace
 
 class DesignerTest : public QObject
@@ -628,7 +627,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("message");
         QTest::newRow("without user control, no login") << false << ""
-                                                       << "" << true << "";
+                                                        << "" << true << "";
         QTest::newRow("cancelled") << true << ""
                                    << "" << false << "";
         QTest::newRow("a Benutzer may not") << true << "anna"
@@ -676,8 +675,8 @@ private Q_SLOTS:
         if (opens) {
             // The journal names who changes the layouts: the user as stored, "-" without user control.
             QCOMPARE(Journal::user(), userControl ? name.toLower() : QStringLiteral("-"));
-            QCOMPARE(form->layoutName(), st.value(QStringLiteral("select Bezeichnung from ausdrucke order by ID"))
-                                             .toString());
+            QCOMPARE(form->layoutName(),
+                     st.value(QStringLiteral("select Bezeichnung from ausdrucke order by ID")).toString());
         }
         Journal::setUser(QString());
     }
@@ -740,14 +739,18 @@ private Q_SLOTS:
                                       "anzeigetext: Fixtext → Netto"));
         QCOMPARE(e[3], QStringLiteral("layout=Test\nvorgang=Element verschoben\nelement=Fixtext1 (Text)\nx: 250 → 400\n"
                                       "y: 68 → 300"));
-        QVERIFY2(e[4].startsWith(QStringLiteral("layout=Test\nvorgang=Element hinzugefügt\nelement=Grafik2 (Rechteck)\n")),
-                 qPrintable(e[4]));
-        QCOMPARE(e[5], QStringLiteral("layout=Test\nvorgang=Element geändert\nelement=Grafik2 (Rechteck)\nx: 210 → 400\n"
-                                      "y: 548 → 600\nshapebreite: 65 → 120"));
-        QVERIFY2(e[6].startsWith(QStringLiteral("layout=Test\nvorgang=Element gelöscht\nelement=Grafik2 (Rechteck)\n")) &&
-                     e[6].contains(QStringLiteral("shapebreite=120")),
-                 qPrintable(e[6]));
-        QCOMPARE(e[7], QStringLiteral("layout=Lieferschein\nvorgang=Layout umbenannt\nvorher=Test\nnachher=Lieferschein"));
+        QVERIFY2(
+            e[4].startsWith(QStringLiteral("layout=Test\nvorgang=Element hinzugefügt\nelement=Grafik2 (Rechteck)\n")),
+            qPrintable(e[4]));
+        QCOMPARE(e[5],
+                 QStringLiteral("layout=Test\nvorgang=Element geändert\nelement=Grafik2 (Rechteck)\nx: 210 → 400\n"
+                                "y: 548 → 600\nshapebreite: 65 → 120"));
+        QVERIFY2(
+            e[6].startsWith(QStringLiteral("layout=Test\nvorgang=Element gelöscht\nelement=Grafik2 (Rechteck)\n")) &&
+                e[6].contains(QStringLiteral("shapebreite=120")),
+            qPrintable(e[6]));
+        QCOMPARE(e[7],
+                 QStringLiteral("layout=Lieferschein\nvorgang=Layout umbenannt\nvorher=Test\nnachher=Lieferschein"));
 
         // The entries keep the chain whole, and are neither weighings nor refusals.
         const JournalCheck::Report report = JournalCheck::run(st.db);

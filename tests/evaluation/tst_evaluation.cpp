@@ -167,8 +167,8 @@ struct Installed
     {
         for (const char* d : {"Data", "Dokumentation", "designer/bilder"})
             QDir(station.path()).mkpath(QLatin1String(d));
-        for (const char* f : {"Data/daten.db", "Data/datenbank.conf", "Data/daten.key", "pondamir",
-                              "designer/pondadesign"})
+        for (const char* f :
+             {"Data/daten.db", "Data/datenbank.conf", "Data/daten.key", "pondamir", "designer/pondadesign"})
             write(station.filePath(QLatin1String(f)), QByteArray("kostbar ") + f);
         ExportPlace::setStationFolder(station.path());
         // Links the operator (or anyone) may have left in the export folder.
@@ -770,7 +770,8 @@ private Q_SLOTS:
         for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"}) {
             t.prompt.messages.clear();
             QStringList answers{target};
-            SaveDialog::setHook([&](const QString&, const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+            SaveDialog::setHook(
+                [&](const QString&, const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
             t.control<QToolButton>(button)->click();
             if (folder == QLatin1String("-")) {
                 QCOMPARE(t.prompt.messages, QStringList());
@@ -816,18 +817,21 @@ private Q_SLOTS:
         for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"})
             t.control<QToolButton>(button)->click();
         Clock::reset();
-        QCOMPARE(offered, (QStringList{QStringLiteral("xlsx|") + folder + QStringLiteral("/Auswertung 2026-12-12.xlsx"),
-                                       QStringLiteral("doc|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.doc"),
-                                       QStringLiteral("pdf|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf")}));
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("xlsx|") + folder + QStringLiteral("/Auswertung 2026-12-12.xlsx"),
+                              QStringLiteral("doc|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.doc"),
+                              QStringLiteral("pdf|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf")}));
         QCOMPARE(t.prompt.messages, QStringList());
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral("Auswertung 2026-12-12.xlsx"), QStringLiteral("Zusammenfassung 2026-12-12.doc"),
-                              QStringLiteral("Zusammenfassung 2026-12-12.pdf")}));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("Auswertung 2026-12-12.xlsx"), QStringLiteral("Zusammenfassung 2026-12-12.doc"),
+                         QStringLiteral("Zusammenfassung 2026-12-12.pdf")}));
         for (const QString& f : QDir(folder).entryList(QDir::Files)) {
             QVERIFY2(QFileInfo(QDir(folder).filePath(f)).size() > 100, qPrintable(f));
             QCOMPARE(fileMode(QDir(folder).filePath(f)), 0600);
         }
-        QVERIFY(pdfText(folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf"), 1).contains(QStringLiteral("MÜLLER")));
+        QVERIFY(
+            pdfText(folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf"), 1).contains(QStringLiteral("MÜLLER")));
 
         // The file in the making is the owner's alone from its creation on, whatever the umask allows.
         ExportTarget target(folder + QStringLiteral("/x.pdf"));

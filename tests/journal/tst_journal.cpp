@@ -551,15 +551,16 @@ private Q_SLOTS:
         QVERIFY(
             dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
         QCOMPARE(prompt.messages.size(), 1);
-        QVERIFY2(prompt.messages.takeFirst().startsWith(QStringLiteral("Im Ordner %1 wird nichts gespeichert")
-                                                             .arg(QDir::toNativeSeparators(ExportPlace::resolved(st.path())))),
+        QVERIFY2(prompt.messages.takeFirst().startsWith(
+                     QStringLiteral("Im Ordner %1 wird nichts gespeichert")
+                         .arg(QDir::toNativeSeparators(ExportPlace::resolved(st.path())))),
                  "the station's folder is refused");
         QVERIFY(!QFileInfo::exists(st.dir.filePath(QStringLiteral("pruefung.pdf"))));
         const QDir exports(ExportPlace::folder());
-        QCOMPARE(offers, (QStringList{exports.filePath(QStringLiteral("Prüfung Wiegeprotokoll %1.pdf")
-                                                           .arg(Clock::now().date().toString(
-                                                               QStringLiteral("yyyy-MM-dd")))),
-                                      exports.filePath(QStringLiteral("pruefung.pdf"))}));
+        QCOMPARE(offers,
+                 (QStringList{exports.filePath(QStringLiteral("Prüfung Wiegeprotokoll %1.pdf")
+                                                   .arg(Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")))),
+                              exports.filePath(QStringLiteral("pruefung.pdf"))}));
         const QString saved = offers.last();
         QCOMPARE(fileMode(saved), 0600);
         QProcess p;

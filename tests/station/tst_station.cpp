@@ -913,8 +913,8 @@ private Q_SLOTS:
                                       exports.filePath(QStringLiteral("wiegeschein.pdf"))}));
         QCOMPARE(prompt.messages.size(), 1);
         QVERIFY2(prompt.messages[0].startsWith(QStringLiteral("Im Ordner %1 wird nichts gespeichert")
-                                                   .arg(QDir::toNativeSeparators(
-                                                       ExportPlace::resolved(st.dir.filePath(QStringLiteral("Data")))))),
+                                                   .arg(QDir::toNativeSeparators(ExportPlace::resolved(
+                                                       st.dir.filePath(QStringLiteral("Data")))))),
                  qPrintable(prompt.messages[0]));
         QVERIFY(!QFileInfo::exists(st.dir.filePath(QStringLiteral("Data/wiegeschein.pdf"))));
         QFile pdf(offers.last());

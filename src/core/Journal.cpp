@@ -223,6 +223,18 @@ void recordRefusal(Database& db, const QList<std::pair<QString, QVariant>>& valu
     tx.commit();
 }
 
+void recordLayoutChange(Database& db, const QString& layout, const QString& change)
+{
+    Entry e;
+    e.aktion = QString::fromUtf8(LayoutAction);
+    e.wiegungId = 0;
+    QString name = layout;
+    name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    e.zeile = QStringLiteral("layout=") + name + QLatin1Char('\n') + change;
+    Last previous = last(db);
+    append(db, e, previous);
+}
+
 bool deleteRow(Database& db, const QString& action, qint64 id)
 {
     Database::Transaction tx(db);

@@ -75,6 +75,11 @@ void recordRefusal(Database& db, const QList<std::pair<QString, QVariant>>& valu
 inline const char* const RefusedAction = "Abgewiesen";
 // The action of a deletion with the reason given for it: "Löschung Tagesliste (Grund: doppelt)".
 QString withReason(const QString& action, const QString& reason);
+// A change of a ticket layout, which is no weighing (wiegung_id 0): zeile holds the layout's name and
+// then change, lines of what happened to which element. Inside the transaction of the change.
+void recordLayoutChange(Database& db, const QString& layout, const QString& change);
+// The action of such entries.
+inline const char* const LayoutAction = "Layout geändert";
 // Deletes the wiegung row `id` and appends its entry, in a transaction of its own. False when the
 // row is gone already.
 bool deleteRow(Database& db, const QString& action, qint64 id);

@@ -4,10 +4,12 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
+#include "ExportPlace.h"
 #include "LayoutTables.h"
 #include "Modal.h"
 #include "OpenDialog.h"
 #include "Panels.h"
+#include "PrintPreview.h"
 #include "Prompt.h"
 #include "TicketError.h"
 
@@ -89,6 +91,8 @@ TForm1::TForm1(Database& db, const QString& designerDir, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quarnet Labeldesigner  V18.1"));
+    // The station's folder lies above the designer's; a preview never prints into it.
+    ExportPlace::setStationFolder(QDir(m_dir).filePath(QStringLiteral("..")));
     QFont f;
     f.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
     f.setPointSize(11);
@@ -677,6 +681,7 @@ void TForm1::vorschauClick()
     printer.setDocName(QStringLiteral("Vorschau %1").arg(m_layoutName));
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("vorschaudialog"));
+    PrintPreview::prepare(dialog, printer);
     dialog.setWindowTitle(QStringLiteral("Vorschau: %1").arg(m_layoutName));
     dialog.resize(820, 1000);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "GuardedApplication.h"
+#include "LoginDialog.h"
 #include "TForm1.h"
 #include "Translations.h"
 #include "WidgetPrompt.h"
@@ -23,8 +24,13 @@ int main(int argc, char** argv)
         Prompt::install(nullptr);
         return 1;
     }
-    Designer::TForm1 form(db, dir);
-    form.show();
+    // With user control on, only an "Admin" or "Superuser" changes the layouts; cancelled, nothing opens.
+    const std::unique_ptr<Designer::TForm1> form = Designer::open(db, dir);
+    if (!form) {
+        Prompt::install(nullptr);
+        return 0;
+    }
+    form->show();
     const int rc = app.exec();
     Prompt::install(nullptr);
     return rc;

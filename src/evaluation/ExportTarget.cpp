@@ -21,10 +21,24 @@ ExportTarget::~ExportTarget()
         QFile::remove(m_temporary);
 }
 
+bool restrictToOwner(QFileDevice& file)
+{
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool restrictToOwner(const QString& path)
+{
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 bool ExportTarget::writable(QString& error) const
 {
+    // Created with the owner's rights alone, not narrowed afterwards: no moment in which others
+    // could open it, and never through a link planted under its name. The exporters write into this
+    // file, which keeps its rights.
     QFile probe(m_temporary);
-    if (!probe.open(QIODevice::WriteOnly)) {
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !restrictToOwner(probe)) {
         error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                     .arg(QDir::toNativeSeparators(m_target), probe.errorString());
         return false;
@@ -35,7 +49,10 @@ bool ExportTarget::writable(QString& error) const
 
 bool ExportTarget::commit(QString& error)
 {
-    // A rename within one folder replaces an existing file in one step.
+    // Also where a writer made the file anew: the file that takes the name is the owner's alone.
+    restrictToOwner(m_temporary);
+    // A rename within one folder replaces an existing file in one step; a link of that name is
+    // replaced, not written through.
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(m_temporary).toStdString(), QFile::encodeName(m_target).toStdString(),
                             ec);

@@ -2,9 +2,17 @@
 
 #include <QString>
 
+class QFileDevice;
+
+// Exports hold the weighings of customers: readable and writable by their owner alone. Sets an open
+// or existing file to that; false when the file system refuses.
+bool restrictToOwner(QFileDevice& file);
+bool restrictToOwner(const QString& path);
+
 // An export file in the making: written under a temporary name beside the target and moved over it
 // only when complete, so a failed or cancelled export leaves no half-written file under that name
-// (and an older file of that name as it was).
+// (and an older file of that name as it was). The file is its owner's alone from its first byte on,
+// also where it replaces a file that others could read.
 class ExportTarget
 {
 public:
@@ -15,7 +23,8 @@ public:
 
     QString target() const { return m_target; }
     QString temporaryPath() const { return m_temporary; }
-    // Whether the target's folder takes a file at all; error says why not.
+    // Creates the temporary file, empty and for the owner only, to be written by the exporter;
+    // false with error when the target's folder takes no file.
     bool writable(QString& error) const;
     // Moves the finished file into place; false with error when that fails.
     bool commit(QString& error);

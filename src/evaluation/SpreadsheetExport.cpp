@@ -23,7 +23,6 @@ bool write(const QString& file, const EvaluationResult& result, QString& error, 
     ExportTarget target(file);
     if (!target.writable(error))
         return false;
-    QFile::remove(target.temporaryPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());

@@ -315,6 +315,8 @@ bool writeRtf(const QString& file, const EvaluationResult& result, const QDate& 
               const Progress& progress)
 {
     ExportTarget target(file);
+    if (!target.writable(error))
+        return false;
     QFile out(target.temporaryPath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file, out.errorString());

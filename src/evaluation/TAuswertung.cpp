@@ -4,10 +4,12 @@
 
 #include "WeighingPhotos.h"
 
-#include "Database.h"
 #include "Access.h"
+#include "Clock.h"
+#include "Database.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
+#include "ExportPlace.h"
 #include "Icons.h"
 #include "Journal.h"
 #include "MessageLog.h"
@@ -393,9 +395,19 @@ void TAuswertung::SpeedButton6Click()
     m_druck.preview(m_result, this);
 }
 
+QString TAuswertung::exportName(const char* what, const char* suffix)
+{
+    return ExportPlace::fileName(QString::fromUtf8(what), Clock::now().date(), QString::fromLatin1(suffix));
+}
+
 void TAuswertung::exportFile(
     const QString& file, const std::function<bool(const QString&, QString&, const std::function<bool(qint64)>&)>& write)
 {
+    // The dialog checked the name it gave; the spreadsheet's may differ in its extension.
+    if (const QString refused = ExportPlace::refusal(file); !refused.isEmpty()) {
+        Prompt::instance().message(refused);
+        return;
+    }
     QProgressDialog progress(QStringLiteral("Export von %1 Wiegungen ...").arg(m_result.sums().rows),
                              QStringLiteral("Abbrechen"), 0, int(qMin<qint64>(m_result.sums().rows, INT_MAX)), this);
     progress.setObjectName(QStringLiteral("exportfortschritt"));
@@ -417,7 +429,7 @@ void TAuswertung::SpeedButton7Click()
 {
     if (!Access::check(Access::Action::Evaluate))
         return;
-    const QString chosen = SaveDialog::ask(this, QStringLiteral("xlsx"));
+    const QString chosen = SaveDialog::ask(this, QStringLiteral("xlsx"), exportName("Auswertung", "xlsx"));
     if (chosen.isEmpty())
         return;
     exportFile(SpreadsheetExport::fileName(chosen), [this](const QString& file, QString& error, const auto& progress) {
@@ -429,7 +441,7 @@ void TAuswertung::SpeedButton8Click()
 {
     if (!Access::check(Access::Action::Evaluate))
         return;
-    const QString chosen = SaveDialog::ask(this, QStringLiteral("doc"));
+    const QString chosen = SaveDialog::ask(this, QStringLiteral("doc"), exportName("Zusammenfassung", "doc"));
     if (chosen.isEmpty())
         return;
     exportFile(chosen, [this](const QString& file, QString& error, const auto& progress) {
@@ -441,7 +453,7 @@ void TAuswertung::SpeedButton9Click()
 {
     if (!Access::check(Access::Action::Evaluate))
         return;
-    const QString chosen = SaveDialog::ask(this, QStringLiteral("pdf"));
+    const QString chosen = SaveDialog::ask(this, QStringLiteral("pdf"), exportName("Zusammenfassung", "pdf"));
     if (chosen.isEmpty())
         return;
     exportFile(chosen, [this](const QString& file, QString& error, const auto& progress) {

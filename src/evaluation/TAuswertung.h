@@ -47,6 +47,8 @@ private:
     QWidget* buildGrid();
     void showSums();
     int currentRow() const;
+    // The name the save dialog offers: what and today's date.
+    static QString exportName(const char* what, const char* suffix);
     // Runs an export with a progress bar and "Abbrechen" for a big result.
     void exportFile(const QString& file, const std::function<bool(const QString&, QString&,
                                                                    const std::function<bool(qint64)>&)>& write);

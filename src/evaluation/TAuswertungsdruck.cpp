@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "EvaluationResult.h"
+#include "PrintPreview.h"
 
 #include <QPrinter>
 #include <QPrintPreviewDialog>
@@ -32,7 +33,9 @@ void TAuswertungsdruck::preview(const EvaluationResult& result, QWidget* over)
     printer.setPageLayout(SummaryList::pageLayout());
     printer.setDocName(QStringLiteral("Zusammenfassung"));
     QPrintPreviewDialog dialog(&printer, over);
+    dialog.setObjectName(QStringLiteral("zusammenfassungvorschau"));
     dialog.setWindowTitle(QStringLiteral("Zusammenfassung"));
+    PrintPreview::prepare(dialog, printer);
     dialog.resize(1100, 800);
     const QDate today = Clock::now().date();
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,

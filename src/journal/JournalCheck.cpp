@@ -358,9 +358,10 @@ Report run(Database& db, const QString& anchorFile)
             previousHash = e.hash;
             report.head.count = e.id;
             report.head.hash = e.hash;
-            // A refused weighing has no row to compare.
+            // A refused weighing has no row to compare, nor has a changed layout.
             if (e.wiegungId == 0) {
-                ++report.refusals;
+                if (e.aktion == QLatin1String(Journal::RefusedAction))
+                    ++report.refusals;
                 return true;
             }
             LastEntry& l = last[e.wiegungId];

@@ -9,6 +9,7 @@
 #include "DatabaseLockPanel.h"
 #include "StationDatabase.h"
 #include "ErrorBoundary.h"
+#include "ExportPlace.h"
 #include "Roles.h"
 #include "GermanText.h"
 #include "ItemWindows.h"
@@ -104,6 +105,8 @@ TForm1::TForm1(const QString& appDir, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pondamir Version %1").arg(SoftwareIdentity::version()));
+    // No export is ever saved over the station's database, its key or its photos.
+    ExportPlace::setStationFolder(m_appDir);
     QFont f(QStringLiteral("Calibri"));
     f.setFamilies({QStringLiteral("Calibri"), QStringLiteral("Carlito")});
     f.setPointSize(10);

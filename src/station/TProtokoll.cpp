@@ -1,12 +1,16 @@
 #include "TProtokoll.h"
 
+#include "Clock.h"
 #include "DatabaseError.h"
 #include "ErrorBoundary.h"
+#include "ExportPlace.h"
+#include "ExportTarget.h"
 #include "Prompt.h"
 #include "SaveDialog.h"
 #include "Ui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,12 +85,21 @@ void TProtokoll::codePruefen()
 
 void TProtokoll::alsPdf()
 {
-    const QString file = SaveDialog::ask(this, QStringLiteral("pdf"));
+    const QString file = SaveDialog::ask(
+        this, QStringLiteral("pdf"),
+        ExportPlace::fileName(QStringLiteral("Prüfung Wiegeprotokoll"), Clock::now().date(), QStringLiteral("pdf")));
     if (file.isEmpty())
         return;
+    QString error;
+    ExportTarget target(file);
     try {
-        JournalCheck::toPdf(m_report, file);
+        if (target.writable(error)) {
+            JournalCheck::toPdf(m_report, target.temporaryPath());
+            target.commit(error);
+        }
     } catch (const std::exception&) {
-        Prompt::instance().message(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(file));
+        error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file));
     }
+    if (!error.isEmpty())
+        Prompt::instance().message(error);
 }

@@ -1,13 +1,18 @@
 #include "Tdruck_wiegung.h"
 
+#include "Clock.h"
+#include "ExportPlace.h"
+#include "ExportTarget.h"
+#include "PrintPreview.h"
 #include "Prompt.h"
+#include "SaveDialog.h"
 #include "TicketError.h"
 #include "TicketRenderer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -26,31 +31,43 @@ void PrinterOutput::preview(const TicketPage& page, QWidget* over)
     printer.setCopyCount(1);
     printer.setDocName(QStringLiteral("Wiegeschein %1").arg(page.weighNumber));
     QPrintPreviewDialog dialog(&printer, over);
+    dialog.setObjectName(QStringLiteral("wiegescheinvorschau"));
     dialog.setWindowTitle(QStringLiteral("Wiegeschein %1").arg(page.weighNumber));
     dialog.resize(900, 1000);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&page](QPrinter* p) {
         p->setFullPage(true);
         TicketRenderer::paintOn(*p, page);
     });
+    // Modal over the window it was asked from: the weighing that asked for it waits for it to close,
+    // and nothing else is started meanwhile.
+    PrintPreview::prepare(dialog, printer);
     // Saving as PDF right from the preview's tool bar, besides printing from it.
     if (auto* bar = dialog.findChild<QToolBar*>()) {
         bar->addSeparator();
         QAction* save = bar->addAction(QStringLiteral("Als PDF speichern"));
+        save->setObjectName(QStringLiteral("alspdf"));
         QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &page] {
-            const QString file = QFileDialog::getSaveFileName(
-                &dialog, QStringLiteral("Wiegeschein als PDF speichern"),
-                QStringLiteral("Wiegeschein_%1.pdf").arg(page.weighNumber), QStringLiteral("PDF (*.pdf)"));
+            const QString file =
+                SaveDialog::ask(&dialog, QStringLiteral("pdf"),
+                                ExportPlace::fileName(QStringLiteral("Wiegeschein %1").arg(page.weighNumber),
+                                                      Clock::now().date(), QStringLiteral("pdf")));
             if (file.isEmpty())
                 return;
+            QString error;
+            ExportTarget target(file);
             try {
-                TicketRenderer::toPdf(page, file);
-            } catch (const TicketError& e) {
-                Prompt::instance().message(e.message());
+                if (target.writable(error)) {
+                    TicketRenderer::toPdf(page, target.temporaryPath());
+                    target.commit(error);
+                }
+            } catch (const TicketError&) {
+                error =
+                    QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file));
             }
+            if (!error.isEmpty())
+                Prompt::instance().message(error);
         });
     }
-    // Shown beside the main window, not over it: the station goes on while it is open.
-    dialog.setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.show();

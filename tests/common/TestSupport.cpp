@@ -16,8 +16,29 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// No test touches the home of whoever runs it: the exports start in the user's documents folder, and
+// that lies in a home of the test's own, made before main() and removed after it.
+struct TemporaryHome
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/pondamir-home-XXXXXX")};
+    TemporaryHome()
+    {
+        if (!dir.isValid())
+            qFatal("no temporary home");
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        // Where the documents folder is looked up (user-dirs.dirs).
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral(".config"))));
+    }
+};
+const TemporaryHome g_home;
+
+} // namespace
 
 namespace TestServer {
 
@@ -376,4 +397,12 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }

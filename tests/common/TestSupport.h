@@ -244,5 +244,8 @@ template <typename T> T* child(QObject* parent, const char* name)
     return c;
 }
 
+// The permission bits of a file (0600: its owner's alone); -1 when there is no such file.
+int fileMode(const QString& path);
+
 // Waits until cond holds or timeoutMs passes, processing events.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000);

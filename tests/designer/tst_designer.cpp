@@ -1,7 +1,12 @@
 #include "Database.h"
 #include "Elements.h"
+#include "Journal.h"
+#include "JournalCheck.h"
 #include "LayoutTables.h"
+#include "LoginDialog.h"
+#include "Modal.h"
 #include "Panels.h"
+#include "PasswordHash.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "TForm1.h"
@@ -182,6 +187,17 @@ Ink inkOf(const QImage& img, const QColor& c)
     if (mass > 0)
         ink.centre = QPointF(sx / mass, sy / mass);
     return ink;
+}
+
+// Users of every role with the password "geheim", and user control as given.
+void users(Station& st, bool userControl)
+{
+    for (const auto& [name, role] : {std::pair{"anna", "Benutzer"}, {"admin", "Admin"}, {"chef", "Superuser"}})
+        st.exec(QStringLiteral("insert into benutzer (Anzeigename, Benutzername, Kennwort, Berechtigung) values"
+                               " (?, ?, ?, ?)"),
+                {QString::fromLatin1(name), QString::fromLatin1(name), PasswordHash::hash(QStringLiteral("geheim")),
+                 QString::fromLatin1(role)});
+    st.exec(QStringLiteral("update konfiguration set benutzersteuerung=?"), {userControl ? 1 : 0});
 }
 
 } // namespace
@@ -601,6 +617,147 @@ private Q_SLOTS:
                      .toInt(),
                  100);
         QVERIFY(!form->element(QStringLiteral("Fixtext101")));
+    }
+
+    void loginUnderUserControl_data()
+    {
+        QTest::addColumn<bool>("userControl");
+        QTest::addColumn<QString>("name"); // empty: "Abbrechen"
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("without user control, no login") << false << ""
+                                                        << "" << true << "";
+        QTest::newRow("cancelled") << true << ""
+                                   << "" << false << "";
+        QTest::newRow("a Benutzer may not") << true << "anna"
+                                            << "geheim" << false
+                                            << "Layouts ändern dürfen nur Benutzer mit der Berechtigung \"Admin\" oder "
+                                               "\"Superuser\"; anna hat die Berechtigung \"Benutzer\".";
+        QTest::newRow("a wrong password") << true << "admin"
+                                          << "Geheim" << false << "Benutzername oder Kennwort ungültig!";
+        QTest::newRow("an Admin may") << true << "ADMIN"
+                                      << "geheim" << true << "";
+        QTest::newRow("a Superuser may") << true << "chef"
+                                         << "geheim" << true << "";
+    }
+
+    void loginUnderUserControl()
+    {
+        QFETCH(bool, userControl);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        Station st;
+        users(st, userControl);
+        Journal::setUser(QStringLiteral("vorher"));
+        QStringList seen;
+        Modal::setHook([&](QDialog* d) {
+            seen << d->objectName();
+            QCOMPARE(child<QLineEdit>(d, "kennwort")->echoMode(), QLineEdit::Password);
+            if (!name.isEmpty()) {
+                child<QLineEdit>(d, "benutzername")->setText(name);
+                child<QLineEdit>(d, "kennwort")->setText(password);
+                child<QPushButton>(d, "anmelden")->click();
+                // The password is typed anew by whoever tries next.
+                QCOMPARE(child<QLineEdit>(d, "kennwort")->text(), QString());
+            }
+            // Refused, or not tried: the operator gives up.
+            if (d->result() != QDialog::Accepted)
+                child<QPushButton>(d, "abbrechen")->click();
+        });
+        const std::unique_ptr<TForm1> form = Designer::open(st.db, st.designerDir);
+        Modal::setHook(nullptr);
+        QCOMPARE(bool(form), opens);
+        QCOMPARE(seen, userControl ? QStringList{QStringLiteral("anmeldung")} : QStringList());
+        QCOMPARE(st.prompt.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (opens) {
+            // The journal names who changes the layouts: the user as stored, "-" without user control.
+            QCOMPARE(Journal::user(), userControl ? name.toLower() : QStringLiteral("-"));
+            QCOMPARE(form->layoutName(),
+                     st.value(QStringLiteral("select Bezeichnung from ausdrucke order by ID")).toString());
+        }
+        Journal::setUser(QString());
+    }
+
+    void layoutChangesAreJournalled()
+    {
+        Station st(false);
+        st.layout(QStringLiteral("Test"));
+        users(st, true);
+        Modal::setHook([&](QDialog* d) {
+            child<QLineEdit>(d, "benutzername")->setText(QStringLiteral("admin"));
+            child<QLineEdit>(d, "kennwort")->setText(QStringLiteral("geheim"));
+            child<QPushButton>(d, "anmelden")->click();
+        });
+        const std::unique_ptr<TForm1> form = Designer::open(st.db, st.designerDir);
+        Modal::setHook(nullptr);
+        QVERIFY(form);
+        form->show();
+        const auto entries = [&] { return st.column(QStringLiteral("select zeile from wiegeprotokoll order by id")); };
+        // Opening and building the page changes nothing worth an entry.
+        QCOMPARE(entries(), QStringList());
+
+        tool(*form, 1);
+        pressPage(*form, QPoint(100, 100));
+        Element* t = form->element(QStringLiteral("Fixtext1"));
+        QVERIFY(t);
+        drag(t, QPoint(250, 68));
+        get<QPushButton>(*form, "Button1")->click();
+        // Applied unchanged: nothing changed, nothing written.
+        get<QPushButton>(*form, "Button1")->click();
+        get<QLineEdit>(*form, "neuertextwert")->setText(QStringLiteral("Netto"));
+        get<QPushButton>(*form, "Button1")->click();
+        drag(t, QPoint(400, 300));
+        get<QPushButton>(*form, "Button1")->click();
+        tool(*form, 5);
+        pressPage(*form, QPoint(10, 500));
+        drag(form->element(QStringLiteral("Grafik2")), QPoint(400, 600));
+        get<QLineEdit>(*form, "shapebreite")->setText(QStringLiteral("120"));
+        get<QPushButton>(*form, "BitBtn1")->click();
+        get<QPushButton>(*form, "BitBtn2")->click();
+        auto* name = get<QLineEdit>(*form, "DBEdit1");
+        name->setText(QStringLiteral("Lieferschein"));
+        Q_EMIT name->editingFinished();
+        QCOMPARE(st.prompt.messages, QStringList());
+
+        const QStringList e = entries();
+        QCOMPARE(e.size(), 8);
+        // Who and what kind: the user who logged in, no weighing.
+        QCOMPARE(st.column(QStringLiteral("select distinct benutzer || '|' || aktion || '|' || wiegung_id from"
+                                          " wiegeprotokoll")),
+                 QStringList{QStringLiteral("admin|Layout geändert|0")});
+        QVERIFY2(e[0].startsWith(QStringLiteral("layout=Test\nvorgang=Element hinzugefügt\nelement=Fixtext1 (Text)\n")),
+                 qPrintable(e[0]));
+        QVERIFY2(e[0].contains(QStringLiteral("\nanzeigetext=Fixtext\n")) && e[0].contains(QStringLiteral("\nx=300\n")),
+                 qPrintable(e[0]));
+        // The panel writes the colour in its own spelling: stored anew, so named.
+        QCOMPARE(e[1], QStringLiteral("layout=Test\nvorgang=Element geändert\nelement=Fixtext1 (Text)\n"
+                                      "farbe: clblack → clBlack\nx: 300 → 250\ny: 148 → 68"));
+        QCOMPARE(e[2], QStringLiteral("layout=Test\nvorgang=Element geändert\nelement=Fixtext1 (Text)\n"
+                                      "anzeigetext: Fixtext → Netto"));
+        QCOMPARE(e[3], QStringLiteral("layout=Test\nvorgang=Element verschoben\nelement=Fixtext1 (Text)\nx: 250 → 400\n"
+                                      "y: 68 → 300"));
+        QVERIFY2(
+            e[4].startsWith(QStringLiteral("layout=Test\nvorgang=Element hinzugefügt\nelement=Grafik2 (Rechteck)\n")),
+            qPrintable(e[4]));
+        QCOMPARE(e[5],
+                 QStringLiteral("layout=Test\nvorgang=Element geändert\nelement=Grafik2 (Rechteck)\nx: 210 → 400\n"
+                                "y: 548 → 600\nshapebreite: 65 → 120"));
+        QVERIFY2(
+            e[6].startsWith(QStringLiteral("layout=Test\nvorgang=Element gelöscht\nelement=Grafik2 (Rechteck)\n")) &&
+                e[6].contains(QStringLiteral("shapebreite=120")),
+            qPrintable(e[6]));
+        QCOMPARE(e[7],
+                 QStringLiteral("layout=Lieferschein\nvorgang=Layout umbenannt\nvorher=Test\nnachher=Lieferschein"));
+
+        // The entries keep the chain whole, and are neither weighings nor refusals.
+        const JournalCheck::Report report = JournalCheck::run(st.db);
+        QVERIFY2(report.clean(), qPrintable(report.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(report.entries, 8);
+        QCOMPARE(report.refusals, 0);
+        Journal::setUser(QString());
     }
 
     void renamingCarriesTheElements()

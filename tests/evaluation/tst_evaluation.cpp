@@ -2,6 +2,8 @@
 #include "Database.h"
 #include "EvaluationResult.h"
 #include "EvaluationStatement.h"
+#include "ExportPlace.h"
+#include "ExportTarget.h"
 #include "MessageLog.h"
 #include "Modal.h"
 #include "Query.h"
@@ -17,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,6 +155,58 @@ struct Window
     template <typename W = QWidget> W* control(const char* name) { return child<W>(w.get(), name); }
     QTableView* grid() { return control<QTableView>("cxGrid1"); }
     void ask() { control<QPushButton>("Button1")->click(); }
+};
+
+// A station folder as installed, and the user's export folder with links into the station.
+struct Installed
+{
+    QTemporaryDir station;
+    QString exports = ExportPlace::folder();
+    QTemporaryDir other;
+    Installed()
+    {
+        for (const char* d : {"Data", "Dokumentation", "designer/bilder"})
+            QDir(station.path()).mkpath(QLatin1String(d));
+        for (const char* f :
+             {"Data/daten.db", "Data/datenbank.conf", "Data/daten.key", "pondamir", "designer/pondadesign"})
+            write(station.filePath(QLatin1String(f)), QByteArray("kostbar ") + f);
+        ExportPlace::setStationFolder(station.path());
+        // Links the operator (or anyone) may have left in the export folder.
+        link(station.filePath(QStringLiteral("Data/daten.db")), QStringLiteral("tabelle.xlsx"));
+        link(station.filePath(QStringLiteral("Data/neu.pdf")), QStringLiteral("neu.pdf")); // dangling
+        link(station.filePath(QStringLiteral("Data")), QStringLiteral("ablage"));
+        link(station.filePath(QStringLiteral("designer/bilder")), QStringLiteral("bilder"));
+        link(QStringLiteral("ablage/daten.db"), QStringLiteral("relativ.doc")); // relative, through a link
+    }
+    ~Installed()
+    {
+        for (const char* l : {"tabelle.xlsx", "neu.pdf", "ablage", "bilder", "relativ.doc"})
+            QFile::remove(QDir(exports).filePath(QLatin1String(l)));
+        ExportPlace::setStationFolder(QString());
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void link(const QString& target, const QString& name)
+    {
+        QVERIFY(QFile::link(target, QDir(exports).filePath(name)));
+    }
+    // The station's files as they are, to see that nothing was written.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(station.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile file(f);
+            file.open(QIODevice::ReadOnly);
+            out[f] = file.readAll();
+        }
+        return out;
+    }
 };
 
 } // namespace
@@ -629,12 +684,167 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("61.725,00 kg")));
     }
 
+    void saveGuard_data()
+    {
+        QTest::addColumn<QString>("where");  // S: the station folder, E: the export folder, O: elsewhere
+        QTest::addColumn<QString>("path");   // below that
+        QTest::addColumn<QString>("folder"); // the station's folder the message names; empty: accepted
+        QTest::newRow("the database") << "S"
+                                      << "Data/daten.db"
+                                      << "Data";
+        QTest::newRow("its connection file") << "S"
+                                             << "Data/datenbank.conf"
+                                             << "Data";
+        QTest::newRow("a new file in Data") << "S"
+                                            << "Data/auswertung.xlsx"
+                                            << "Data";
+        QTest::newRow("the program") << "S"
+                                     << "pondamir"
+                                     << "";
+        QTest::newRow("the program folder") << "S"
+                                            << "liste.pdf"
+                                            << "";
+        QTest::newRow("Dokumentation") << "S"
+                                       << "Dokumentation/x.pdf"
+                                       << "Dokumentation";
+        QTest::newRow("designer") << "S"
+                                  << "designer/x"
+                                  << "designer";
+        QTest::newRow("below designer, not yet there") << "S"
+                                                       << "designer/neu/x.pdf"
+                                                       << "designer";
+        QTest::newRow("dots from Dokumentation into Data") << "S"
+                                                           << "Dokumentation/../Data/daten.db"
+                                                           << "Data";
+        QTest::newRow("a link in the export folder onto the database") << "E"
+                                                                       << "tabelle.xlsx"
+                                                                       << "Data";
+        QTest::newRow("a link to a file not yet in Data") << "E"
+                                                          << "neu.pdf"
+                                                          << "Data";
+        QTest::newRow("a linked folder") << "E"
+                                         << "ablage/daten.key"
+                                         << "Data";
+        QTest::newRow("a relative link through a linked folder") << "E"
+                                                                 << "relativ.doc"
+                                                                 << "Data";
+        // Read as text, "bilder/../../Data" would leave the station; the file system goes up from
+        // designer/bilder.
+        QTest::newRow("dots after a linked folder") << "E"
+                                                    << "bilder/../../Data/daten.db"
+                                                    << "Data";
+        QTest::newRow("the export folder") << "E"
+                                           << "Auswertung 2026-12-12.xlsx"
+                                           << "-";
+        QTest::newRow("a folder of its own") << "O"
+                                             << "liste.doc"
+                                             << "-";
+        QTest::newRow("dots that leave the export folder") << "E"
+                                                           << "../Pondamir/liste.doc"
+                                                           << "-";
+    }
+
+    void saveGuard()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        Window t;
+        Installed in;
+        const QString base = where == QLatin1String("S")   ? in.station.path()
+                             : where == QLatin1String("E") ? in.exports
+                                                           : in.other.path();
+        const QString target = base + QLatin1Char('/') + path;
+        const QString refused = ExportPlace::refusal(target);
+        const auto before = in.snapshot();
+        if (folder == QLatin1String("-")) {
+            QCOMPARE(refused, QString());
+        } else {
+            const QString named = ExportPlace::resolved(QDir(in.station.path()).filePath(folder));
+            QVERIFY2(refused.startsWith(QStringLiteral("Im Ordner %1 wird nichts gespeichert")
+                                            .arg(QDir::toNativeSeparators(QDir::cleanPath(named)))),
+                     qPrintable(refused));
+        }
+        // Through the window: the dialog answered with the name, then, when refused, cancelled.
+        for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"}) {
+            t.prompt.messages.clear();
+            QStringList answers{target};
+            SaveDialog::setHook(
+                [&](const QString&, const QString&) { return answers.isEmpty() ? QString() : answers.takeFirst(); });
+            t.control<QToolButton>(button)->click();
+            if (folder == QLatin1String("-")) {
+                QCOMPARE(t.prompt.messages, QStringList());
+                const QString written = QLatin1String(button) == QLatin1String("SpeedButton7")
+                                            ? SpreadsheetExport::fileName(target)
+                                            : target;
+                QVERIFY2(QFileInfo(written).size() > 0, qPrintable(written));
+                QCOMPARE(fileMode(written), 0600);
+                QFile::remove(written);
+            } else {
+                QCOMPARE(t.prompt.messages, QStringList{refused});
+            }
+        }
+        QCOMPARE(in.snapshot(), before);
+        // The links are still links: nothing was put in their place either.
+        for (const char* l : {"tabelle.xlsx", "neu.pdf", "ablage", "bilder", "relativ.doc"})
+            QVERIFY(QFileInfo(QDir(in.exports).filePath(QLatin1String(l))).isSymLink());
+    }
+
+    void exportsStartInTheUsersFolderWithADatedName()
+    {
+        // The tests run in a home of their own.
+        QVERIFY(QDir::homePath().startsWith(QDir::tempPath()));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(documents, QDir::homePath() + QStringLiteral("/Documents"));
+        QDir(documents + QStringLiteral("/Pondamir")).removeRecursively();
+        Window t;
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 58)));
+        QStringList offered;
+        SaveDialog::setHook([&](const QString& suffix, const QString& offer) {
+            offered << suffix + QLatin1Char('|') + offer;
+            return offer;
+        });
+        const QString folder = documents + QStringLiteral("/Pondamir");
+        QCOMPARE(ExportPlace::folder(), folder); // made on first use, for the user alone
+        QCOMPARE(fileMode(folder), 0700);
+        // An older export of the same name that others could read is replaced by one that they cannot.
+        Installed::write(folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf"), "alt");
+        QFile::setPermissions(folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+        t.ask();
+        for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"})
+            t.control<QToolButton>(button)->click();
+        Clock::reset();
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("xlsx|") + folder + QStringLiteral("/Auswertung 2026-12-12.xlsx"),
+                              QStringLiteral("doc|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.doc"),
+                              QStringLiteral("pdf|") + folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf")}));
+        QCOMPARE(t.prompt.messages, QStringList());
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("Auswertung 2026-12-12.xlsx"), QStringLiteral("Zusammenfassung 2026-12-12.doc"),
+                         QStringLiteral("Zusammenfassung 2026-12-12.pdf")}));
+        for (const QString& f : QDir(folder).entryList(QDir::Files)) {
+            QVERIFY2(QFileInfo(QDir(folder).filePath(f)).size() > 100, qPrintable(f));
+            QCOMPARE(fileMode(QDir(folder).filePath(f)), 0600);
+        }
+        QVERIFY(
+            pdfText(folder + QStringLiteral("/Zusammenfassung 2026-12-12.pdf"), 1).contains(QStringLiteral("MÜLLER")));
+
+        // The file in the making is the owner's alone from its creation on, whatever the umask allows.
+        ExportTarget target(folder + QStringLiteral("/x.pdf"));
+        QString error;
+        QVERIFY(target.writable(error));
+        QCOMPARE(fileMode(target.temporaryPath()), 0600);
+    }
+
     void emptyResultAndUnwritableTarget()
     {
         Window t;
         QTemporaryDir dir;
         // Before the first "Abfragen": an empty list with its title band, no error.
-        SaveDialog::setHook([&](const QString&) { return dir.filePath(QStringLiteral("leer")); });
+        SaveDialog::setHook([&](const QString&, const QString&) { return dir.filePath(QStringLiteral("leer")); });
         t.control<QToolButton>("SpeedButton9")->click();
         QCOMPARE(t.prompt.messages, QStringList());
         QVERIFY(pdfText(dir.filePath(QStringLiteral("leer.pdf")), 1).contains(QStringLiteral("Zusammenfassung")));
@@ -657,7 +867,7 @@ private Q_SLOTS:
         QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const bool root = QFileInfo(blocked).isWritable();
         const QString target = root ? dir.filePath(QStringLiteral("fehlt/ordner/x")) : blocked + QStringLiteral("/x");
-        SaveDialog::setHook([&](const QString&) { return target; });
+        SaveDialog::setHook([&](const QString&, const QString&) { return target; });
         for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"}) {
             t.prompt.messages.clear();
             t.control<QToolButton>(button)->click();
@@ -668,7 +878,7 @@ private Q_SLOTS:
         QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(QDir(blocked).entryList(QDir::Files | QDir::Hidden), QStringList());
         // A name typed as .txt: the workbook becomes .xlsx, the Rich Text keeps the name.
-        SaveDialog::setHook([&](const QString&) { return dir.filePath(QStringLiteral("liste.txt")); });
+        SaveDialog::setHook([&](const QString&, const QString&) { return dir.filePath(QStringLiteral("liste.txt")); });
         t.control<QToolButton>("SpeedButton7")->click();
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("liste.xlsx"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("liste.txt"))));
@@ -677,7 +887,7 @@ private Q_SLOTS:
         QVERIFY(typed.open(QIODevice::ReadOnly));
         QVERIFY(typed.read(6) == "{\\rtf1");
         // Cancelled dialogs export nothing.
-        SaveDialog::setHook([](const QString&) { return QString(); });
+        SaveDialog::setHook([](const QString&, const QString&) { return QString(); });
         t.prompt.messages.clear();
         t.control<QToolButton>("SpeedButton7")->click();
         QCOMPARE(t.prompt.messages, QStringList());

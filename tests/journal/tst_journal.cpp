@@ -1,6 +1,8 @@
+#include "Clock.h"
 #include "Companies.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "ExportPlace.h"
 #include "Journal.h"
 #include "JournalAnchors.h"
 #include "JournalCheck.h"
@@ -714,6 +716,8 @@ private Q_SLOTS:
 
         auto* dialog = f.findChild<TProtokoll*>(QStringLiteral("protokoll"));
         QString shown;
+        QStringList offers;
+        QStringList answers{st.dir.filePath(QStringLiteral("pruefung.pdf"))};
         Modal::setHook([&](QDialog* d) {
             shown = d->findChild<QPlainTextEdit*>(QStringLiteral("protokollbericht"))->toPlainText();
             auto* code = d->findChild<QLineEdit*>(QStringLiteral("pruefcode"));
@@ -722,8 +726,12 @@ private Q_SLOTS:
             q.open();
             code->setText(q.field(0, 0).asText().toUpper());
             d->findChild<QPushButton*>(QStringLiteral("code_pruefen"))->click();
-            // The report as PDF, to print.
-            SaveDialog::setHook([&](const QString&) { return st.dir.filePath(QStringLiteral("pruefung.pdf")); });
+            // The report as PDF, to print. The dialog starts in the export folder, under a name with what
+            // and when; the station's folder is refused.
+            SaveDialog::setHook([&](const QString&, const QString& offered) {
+                offers << offered;
+                return answers.isEmpty() ? offered : answers.takeFirst();
+            });
             d->findChild<QPushButton*>(QStringLiteral("als_pdf"))->click();
             SaveDialog::setHook(nullptr);
         });
@@ -735,8 +743,21 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(QStringLiteral("1 Anker aus ")), qPrintable(shown));
         QVERIFY(
             dialog->findChild<QLabel*>(QStringLiteral("pruefergebnis"))->text().contains(QStringLiteral("bestätigt")));
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY2(prompt.messages.takeFirst().startsWith(
+                     QStringLiteral("Im Ordner %1 wird nichts gespeichert")
+                         .arg(QDir::toNativeSeparators(ExportPlace::resolved(st.path())))),
+                 "the station's folder is refused");
+        QVERIFY(!QFileInfo::exists(st.dir.filePath(QStringLiteral("pruefung.pdf"))));
+        const QDir exports(ExportPlace::folder());
+        QCOMPARE(offers,
+                 (QStringList{exports.filePath(QStringLiteral("Prüfung Wiegeprotokoll %1.pdf")
+                                                   .arg(Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")))),
+                              exports.filePath(QStringLiteral("pruefung.pdf"))}));
+        const QString saved = offers.last();
+        QCOMPARE(fileMode(saved), 0600);
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {st.dir.filePath(QStringLiteral("pruefung.pdf")), QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
         const QString pdf = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(pdf.contains(QStringLiteral("Keine Abweichungen")), qPrintable(pdf));

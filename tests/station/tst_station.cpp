@@ -1,9 +1,12 @@
 #include "AdminPage.h"
+#include "Clock.h"
 #include "DeviceHub.h"
+#include "ExportPlace.h"
 #include "MessageWindow.h"
 #include "Modal.h"
 #include "PhotoCapture.h"
 #include "Query.h"
+#include "SaveDialog.h"
 #include "StationDatabase.h"
 #include "Tdruck_wiegung.h"
 #include "GermanText.h"
@@ -853,6 +856,75 @@ private Q_SLOTS:
         QVERIFY2(actions.contains(QStringLiteral("Drucken")), qPrintable(actions.join(QLatin1Char('|'))));
         QVERIFY(actions.contains(QStringLiteral("Als PDF speichern")));
         QCOMPARE(prompt.errors, QStringList());
+    }
+
+    void ticketPreviewIsModalAndSavesOnlyOutsideTheStation()
+    {
+        ScriptedPrompt prompt;
+        QVERIFY(Translations::installGerman());
+        TempStation st;
+        TForm1 f(st.path());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.database().exec(QStringLiteral("insert into wiegung (wiegenummer, wiegeart) values (5, 'Einzelwiegung')"));
+        f.ticketForm()->setWeighNumber(QStringLiteral("5"));
+        Clock::set(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+        // The ticket as PDF: first into the station's Data folder (refused), then where it is offered.
+        QStringList offers;
+        QStringList answers{st.dir.filePath(QStringLiteral("Data/wiegeschein.pdf"))};
+        SaveDialog::setHook([&](const QString&, const QString& offer) {
+            offers << offer;
+            return answers.isEmpty() ? offer : answers.takeFirst();
+        });
+        // "Drucken" of the preview: a print dialog without "print to file".
+        QString printDialog;
+        QStringList printers;
+        Modal::setHook([&](QDialog* d) {
+            printDialog = d->objectName();
+            d->show(); // fills its printer list
+            if (auto* c = d->findChild<QComboBox*>(QStringLiteral("printers")))
+                for (int i = 0; i < c->count(); ++i)
+                    printers << c->itemText(i);
+            d->hide();
+        });
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    parent = d->parentWidget();
+                    modality = d->windowModality();
+                    child<QAction>(d, "alspdf")->trigger();
+                    for (QAction* a : d->findChildren<QAction*>())
+                        if (a->text() == QLatin1String("Drucken"))
+                            a->trigger();
+                    d->close();
+                }
+            }
+        });
+        f.ticketForm()->preview();
+        Clock::reset();
+        SaveDialog::setHook(nullptr);
+        Modal::setHook(nullptr);
+        QCOMPARE(parent, &f);
+        QCOMPARE(modality, Qt::WindowModal);
+        const QDir exports(ExportPlace::folder());
+        QCOMPARE(offers, (QStringList{exports.filePath(QStringLiteral("Wiegeschein 5 2026-12-12.pdf")),
+                                      exports.filePath(QStringLiteral("wiegeschein.pdf"))}));
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY2(prompt.messages[0].startsWith(QStringLiteral("Im Ordner %1 wird nichts gespeichert")
+                                                   .arg(QDir::toNativeSeparators(ExportPlace::resolved(
+                                                       st.dir.filePath(QStringLiteral("Data")))))),
+                 qPrintable(prompt.messages[0]));
+        QVERIFY(!QFileInfo::exists(st.dir.filePath(QStringLiteral("Data/wiegeschein.pdf"))));
+        QFile pdf(offers.last());
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QCOMPARE(fileMode(offers.last()), 0600);
+        pdf.remove();
+        QCOMPARE(printDialog, QStringLiteral("druckdialog"));
+        QVERIFY2(!printers.contains(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)")),
+                 qPrintable(printers.join(QLatin1Char('|'))));
     }
 
     void keysInTheTareAndDefaultButtons()

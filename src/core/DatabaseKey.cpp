@@ -34,14 +34,14 @@ QByteArray generate()
 {
     QByteArray raw(KeyBytes, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), KeyBytes) != 1)
-        throw DatabaseError(QStringLiteral("Für die Datenbank kann kein Schlüssel erzeugt werden (keine Zufallszahlen)."));
+        throw DatabaseError(
+            QStringLiteral("Für die Datenbank kann kein Schlüssel erzeugt werden (keine Zufallszahlen)."));
     return "x'" + raw.toHex().toUpper() + "'";
 }
 
 bool isKey(const QByteArray& text)
 {
-    if (text.size() != 2 * KeyBytes + 3 || (text[0] != 'x' && text[0] != 'X') || text[1] != '\'' ||
-        text.back() != '\'')
+    if (text.size() != 2 * KeyBytes + 3 || (text[0] != 'x' && text[0] != 'X') || text[1] != '\'' || text.back() != '\'')
         return false;
     for (qsizetype i = 2; i < text.size() - 1; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(text[i])))

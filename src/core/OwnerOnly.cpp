@@ -112,9 +112,9 @@ void syncFolder(const QString& path)
 bool writeWhole(const QString& path, const QByteArray& data, bool replace, QString* errorText)
 {
     const QFileInfo target(path);
-    const QString temporary = path + QStringLiteral(".neu-%1-%2")
-                                         .arg(QCoreApplication::applicationPid())
-                                         .arg(QDateTime::currentMSecsSinceEpoch());
+    const QString temporary =
+        path +
+        QStringLiteral(".neu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
     auto failed = [&](const QString& why) {
         if (errorText)
             *errorText = why;

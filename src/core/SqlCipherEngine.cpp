@@ -349,9 +349,9 @@ bool SqlCipherEngine::giveOwnKey(const QString& path)
     RawConnection c;
     if (!c.open(path, SQLITE_OPEN_READWRITE, DatabaseKey::Legacy))
         return false;
-    // Only a moment for a program that is just reading: one that has the file open works in WAL mode
-    // and holds a shared lock for as long, and then the file stays as it is.
-    sqlite3_busy_timeout(c.db, 500);
+    // Only a moment for a program that is just opening it: one that has the file open works in WAL
+    // mode and holds a shared lock for as long, and then the file stays as it is.
+    sqlite3_busy_timeout(c.db, 100);
     // Out of WAL mode (which needs every other connection gone) and held for this connection alone
     // until it closes: the change of key is one transaction with a rollback journal, which a
     // reader after a crash plays back whatever key it tries, and nobody reads meanwhile.
@@ -411,9 +411,7 @@ void SqlCipherEngine::exec(const QString& sql)
 
 void SqlCipherEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
 {
-    auto failed = [this](int rc) {
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, reasonOf(rc));
-    };
+    auto failed = [this](int rc) { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, reasonOf(rc)); };
     Statement p;
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &p.stmt, nullptr);

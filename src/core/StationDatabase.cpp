@@ -79,7 +79,8 @@ void open(Database& db, const QString& appDir)
 {
     const QString path = databasePath(appDir);
     // The station's folders are its user's alone; those of older versions are tightened here.
-    for (const QString& folder : {QFileInfo(path).absolutePath(), QDir(appDir).filePath(QStringLiteral("Dokumentation"))}) {
+    for (const QString& folder :
+         {QFileInfo(path).absolutePath(), QDir(appDir).filePath(QStringLiteral("Dokumentation"))}) {
         if (QFileInfo(folder).isDir())
             OwnerOnly::restrictFolder(folder);
     }

@@ -78,7 +78,8 @@ QString newEmptyDatabase()
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn) != CONNECTION_OK)
         qFatal("test server: %s", PQerrorMessage(conn));
-    PGresult* r = PQexec(conn, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, address.userName()).toUtf8().constData());
+    PGresult* r =
+        PQexec(conn, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, address.userName()).toUtf8().constData());
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         qFatal("test server: %s", PQresultErrorMessage(r));
     PQclear(r);
@@ -141,7 +142,8 @@ void makeOldKeyed(const QString& databasePath)
     if (key.state != DatabaseKey::Content::State::Found)
         qFatal("no key file beside %s", qPrintable(databasePath));
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK ||
         sqlite3_key(db, key.key.constData(), int(key.key.size())) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_rekey(db, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy))) != SQLITE_OK)

@@ -5,12 +5,12 @@
 #include "Database.h"
 #include "SqlCipherEngine.h"
 
-#include <QCoreApplication>
-#include <QStringList>
-#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
 
 namespace {
 int g_killAt = 0;

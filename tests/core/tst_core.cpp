@@ -68,10 +68,7 @@ private:
         return rc;
     }
 
-    static QByteArray keyOf(const QString& path)
-    {
-        return DatabaseKey::read(DatabaseKey::fileFor(path)).key;
-    }
+    static QByteArray keyOf(const QString& path) { return DatabaseKey::read(DatabaseKey::fileFor(path)).key; }
 
     // A file of an older version at path, encrypted with the fixed password, with rows weighings.
     QString oldFile(int rows)
@@ -282,7 +279,9 @@ private Q_SLOTS:
             QFile f(keyFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray content = f.readAll();
-            QVERIFY2(QRegularExpression(QStringLiteral("^x'[0-9A-F]{64}'\n$")).match(QString::fromLatin1(content)).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^x'[0-9A-F]{64}'\n$"))
+                         .match(QString::fromLatin1(content))
+                         .hasMatch(),
                      content.constData());
             QCOMPARE(mode(keyFile), 0600);
             const QByteArray key = content.trimmed();
@@ -302,9 +301,10 @@ private Q_SLOTS:
             QCOMPARE(typed.readAllStandardOutput(), QByteArray("admin\n"));
             QProcess oneLine;
             oneLine.setWorkingDirectory(station);
-            oneLine.start(QStringLiteral("bash"),
-                          {QStringLiteral("-c"), QStringLiteral("sqlcipher -cmd \"PRAGMA key = \\\"$(cat Data/daten.key)\\\";\" "
-                                                                "Data/daten.db 'select count(*) from ausdrucke;'")});
+            oneLine.start(
+                QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("sqlcipher -cmd \"PRAGMA key = \\\"$(cat Data/daten.key)\\\";\" "
+                                                      "Data/daten.db 'select count(*) from ausdrucke;'")});
             QVERIFY(oneLine.waitForFinished(30000));
             QCOMPARE(oneLine.readAllStandardOutput(), QByteArray("3\n"));
         }
@@ -447,6 +447,9 @@ private Q_SLOTS:
             QCOMPARE(journal.field(0, 0).asText(), QStringLiteral("wal"));
         }
         QCOMPARE(keyOf(path), key);
+        // Nothing of the work is left beside it.
+        QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("daten.db"), QStringLiteral("daten.key")}));
 
         // Interrupted after its key file was written, before the file itself changed key: it opens
         // with the old password and is given the key that is in the file.
@@ -464,10 +467,12 @@ private Q_SLOTS:
         SKIP_ON_SERVER("the key of the file");
         const QString path = oldFile(5);
         sqlite3* other = nullptr; // an older station, working in WAL mode as all do
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_key(other, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy)));
-        QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode=WAL; select count(*) from wiegung", nullptr, nullptr, nullptr),
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
                  SQLITE_OK);
+        sqlite3_key(other, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy)));
+        QCOMPARE(
+            sqlite3_exec(other, "PRAGMA journal_mode=WAL; select count(*) from wiegung", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         {
             Database db;
             db.open(path, false);
@@ -545,7 +550,8 @@ private Q_SLOTS:
             QVERIFY(start.waitForFinished(30000));
             if (kind == 2 && QFileInfo::exists(path + QStringLiteral("-journal")))
                 ++hotJournals;
-            opensWithAllRows(path, rows, QStringLiteral("start %1 after a kill (%2)").arg(i).arg(args.join(QLatin1Char(' '))));
+            opensWithAllRows(path, rows,
+                             QStringLiteral("start %1 after a kill (%2)").arg(i).arg(args.join(QLatin1Char(' '))));
         }
         QVERIFY2(killed > 25, qPrintable(QString::number(killed)));
         // Some kills fell into the change of key itself, and its journal was played back.
@@ -608,7 +614,8 @@ private Q_SLOTS:
         conf.close();
         const auto refused = ServerCopy::copyStation(station.path());
         QVERIFY(!refused.first);
-        QVERIFY2(refused.second.contains(QStringLiteral("ist nicht leer (anderswo.wiegung)")), qPrintable(refused.second));
+        QVERIFY2(refused.second.contains(QStringLiteral("ist nicht leer (anderswo.wiegung)")),
+                 qPrintable(refused.second));
         {
             Database server;
             server.openServer(address, false, true);

@@ -10,7 +10,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-mkdir -p "$demo/Data" "$demo/Dokumentation"
+# The station's folders are its user's alone.
+mkdir -p "$demo"
+mkdir -p -m 700 "$demo/Data" "$demo/Dokumentation"
 # The station finds its database beside its own program file, so the demo gets a copy of it.
 cp -f "$build/bin/pondamir" "$demo/pondamir"
 # The layout designer lives in designer/ below the station and opens ../Data/daten.db from there.

@@ -1,6 +1,8 @@
 #include "Database.h"
 
 #include "DatabaseError.h"
+#include "DatabaseKey.h"
+#include "OwnerOnly.h"
 #include "PostgresEngine.h"
 #include "Schema.h"
 #include "SqlCipherEngine.h"
@@ -15,7 +17,6 @@
 #include <signal.h>
 #endif
 
-const char* const Database::Key = SqlCipherEngine::Key;
 int Database::busyTimeoutMs = 5000;
 
 namespace {
@@ -31,8 +32,9 @@ bool processRuns(qint64 pid)
 }
 
 // The temporary files of creations that never finished (a start killed while it made the database):
-// daten.db.neu-<process>-<time> with their journal files. Those of a process that is gone, or older
-// than a minute, are removed; one that another station is making right now stays.
+// daten.db.neu-<process>-<time> with their journal files, and daten.key.neu-<process>-<time>. Those
+// of a process that is gone, or older than a minute, are removed; one that another station is
+// making right now stays.
 void removeStaleTemporaries(const QString& path)
 {
     const QFileInfo target(path);
@@ -88,8 +90,10 @@ void Database::open(const QString& path, bool createIfMissing)
         m_path = path;
         return;
     }
-    if (QFileInfo(path).absoluteDir().exists())
+    if (QFileInfo(path).absoluteDir().exists()) {
         removeStaleTemporaries(path);
+        removeStaleTemporaries(DatabaseKey::fileFor(path));
+    }
     if (!QFileInfo::exists(path) || (createIfMissing && SqlCipherEngine::holdsNoTables(path))) {
         if (!createIfMissing)
             throw DatabaseError(
@@ -103,7 +107,7 @@ void Database::openFile(const QString& path)
 {
     close();
     try {
-        m_engine = SqlCipherEngine::open(path, false, busyTimeoutMs);
+        m_engine = SqlCipherEngine::openWithKeyFile(path, busyTimeoutMs);
         m_kind = Kind::File;
         m_path = path;
         m_address.clear();
@@ -148,13 +152,17 @@ void Database::openServer(const QString& address, bool createIfMissing, bool bar
 void Database::createFile(const QString& path)
 {
     // The new file is built under a temporary name and moved into place only when it is complete,
-    // so a start killed halfway leaves no half-made database behind.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // so a start killed halfway leaves no half-made database behind. Its key is placed first: a
+    // second program creating it at the same time takes the same one.
+    const QString folder = QFileInfo(path).absolutePath();
+    OwnerOnly::makeFolder(folder);
     removeStaleTemporaries(path);
+    removeStaleTemporaries(DatabaseKey::fileFor(path));
     const QString temporary =
         path + QStringLiteral(".neu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch());
     try {
-        m_engine = SqlCipherEngine::open(temporary, true, busyTimeoutMs);
+        const QByteArray key = DatabaseKey::forNewDatabase(DatabaseKey::fileFor(path));
+        m_engine = SqlCipherEngine::open(temporary, key, true, busyTimeoutMs);
         m_kind = Kind::File;
         m_path = temporary;
         Schema::createNew(*this, true);
@@ -170,8 +178,9 @@ void Database::createFile(const QString& path)
     if (QFileInfo::exists(path) && SqlCipherEngine::holdsNoTables(path))
         SqlCipherEngine::remove(path);
     // Never over a file that another program created meanwhile: that one is used.
-    if (!QFile::rename(temporary, path))
+    if (!OwnerOnly::moveNoReplace(temporary, path))
         QFile::remove(temporary);
+    OwnerOnly::syncFolder(folder);
 }
 
 void Database::openSame(const Database& other)

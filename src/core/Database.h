@@ -5,14 +5,12 @@
 
 class DatabaseEngine;
 
-// The one connection of a program to the shared database: the encrypted file Data/daten.db, or a
-// PostgreSQL server when the connection file Data/datenbank.conf beside it names one. Callers write
-// their statements once; the engine behind takes care of what differs.
+// The one connection of a program to the shared database: the encrypted file Data/daten.db with its
+// key in Data/daten.key, or a PostgreSQL server when the connection file Data/datenbank.conf beside
+// it names one. Callers write their statements once; the engine behind takes care of what differs.
 class Database
 {
 public:
-    // The fixed password of the file, the same in both programs.
-    static const char* const Key;
     // How long a statement waits for another program's write lock before it fails; tests shorten it.
     static int busyTimeoutMs;
 

@@ -19,6 +19,38 @@ const char* const Tables[] = {"konfiguration",      "benutzer",         "firmens
                               "ausdrucke_bilder",   "ausdrucke_shapes", "ausdrucke_dbfelder", "wiegung",
                               "wiegeprotokoll",     "wiegebilder"};
 
+// Collects the first column of every row.
+class Names : public ResultSink
+{
+public:
+    QStringList names;
+    void columns(const QStringList&, const std::vector<bool>&) override {}
+    bool row(std::vector<QVariant>&& values) override
+    {
+        names << values.at(0).toString();
+        return true;
+    }
+};
+
+// The tables and views of the server database in any schema, not only those the connection's
+// search path shows: a database that holds data elsewhere is another's, or this station's own under
+// another schema. The system's schemas and what extensions bring with them do not count.
+QStringList tablesOnServer(Database& server)
+{
+    Names found;
+    server.engine().run(QStringLiteral("SELECT n.nspname || '.' || c.relname FROM pg_catalog.pg_class c"
+                                       " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                       " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                                       " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+                                       " AND n.nspname NOT LIKE 'pg\\_%'"
+                                       " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d"
+                                       " WHERE d.classid = 'pg_catalog.pg_class'::regclass AND d.objid = c.oid"
+                                       " AND d.deptype = 'e')"
+                                       " ORDER BY 1"),
+                        {}, &found);
+    return found.names;
+}
+
 } // namespace
 
 Counts run(Database& file, Database& server, const std::function<void(const QString& table)>& progress)
@@ -26,10 +58,16 @@ Counts run(Database& file, Database& server, const std::function<void(const QStr
     // The file stands still while it is read, and the server shows nothing until all is there.
     Database::Transaction reading(file);
     Database::Transaction tx(server);
-    if (server.engine().hasTables())
-        throw DatabaseError(QStringLiteral("Die Datenbank auf dem Server %1 ist nicht leer; kopiert wird nur in eine "
+    const QStringList held = server.kind() == Database::Kind::Server ? tablesOnServer(server) : QStringList();
+    if (!held.isEmpty() || server.engine().hasTables()) {
+        const QString named = held.isEmpty() ? QString()
+                              : held.size() > 5
+                                  ? QStringLiteral(" (%1, …)").arg(held.mid(0, 5).join(QStringLiteral(", ")))
+                                  : QStringLiteral(" (%1)").arg(held.join(QStringLiteral(", ")));
+        throw DatabaseError(QStringLiteral("Die Datenbank auf dem Server %1 ist nicht leer%2; kopiert wird nur in eine "
                                            "leere Datenbank.")
-                                .arg(server.location()));
+                                .arg(server.location(), named));
+    }
     Schema::createTables(server, false);
     Counts counts;
     for (const char* name : Tables) {

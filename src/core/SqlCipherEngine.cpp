@@ -2,16 +2,79 @@
 
 #include "Clock.h"
 #include "DatabaseError.h"
+#include "DatabaseKey.h"
 #include "GermanText.h"
+#include "OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
-const char* const SqlCipherEngine::Key = "quendal";
+void (*SqlCipherEngine::giveOwnKeyStep)(int step) = nullptr;
+int SqlCipherEngine::openWaitMs = 60000;
 
 namespace {
+
+// The key does not open the file (or it is no database at all).
+class WrongKey : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A bare connection for a look at a file and for giving it its key; closed when it goes.
+struct RawConnection
+{
+    sqlite3* db = nullptr;
+    ~RawConnection() { sqlite3_close_v2(db); }
+
+    bool open(const QString& path, int flags, const QByteArray& key)
+    {
+        return sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) == SQLITE_OK &&
+               sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+    }
+    // The first column of the first row (empty for none); rc tells how it went.
+    QByteArray value(const char* sql, int* rc = nullptr)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QByteArray out;
+        int r = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (r == SQLITE_OK) {
+            while ((r = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (out.isNull() && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                    out = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            }
+        }
+        sqlite3_finalize(stmt);
+        if (rc)
+            *rc = r == SQLITE_DONE ? SQLITE_OK : r;
+        return out;
+    }
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Why neither the key file's key nor the old password opens the file.
+QString wrongKeyText(const DatabaseKey::Content& key, const QString& keyFile)
+{
+    switch (key.state) {
+    case DatabaseKey::Content::State::Missing:
+        return QStringLiteral("Die Datei ist verschlüsselt oder keine Datenbank; ihre Schlüsseldatei %1 fehlt.")
+            .arg(shown(keyFile));
+    case DatabaseKey::Content::State::Damaged:
+        return QStringLiteral("Die Schlüsseldatei %1 enthält keinen Schlüssel der Form x'…' (64 Hexadezimalziffern).")
+            .arg(shown(keyFile));
+    case DatabaseKey::Content::State::Found:
+        break;
+    }
+    return QStringLiteral("Die Datei ist verschlüsselt oder keine Datenbank: der Schlüssel aus %1 öffnet sie nicht.")
+        .arg(shown(keyFile));
+}
 
 // What the operator can do about a failed statement, from the engine's result code.
 DatabaseError::Reason reasonOf(int code)
@@ -189,18 +252,21 @@ bool SqlCipherEngine::holdsNoTables(const QString& path)
         return true;
     if (size > 4096)
         return false;
-    sqlite3* db = nullptr;
-    bool empty = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_key(db, Key, int(qstrlen(Key))) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            empty = sqlite3_column_int(stmt, 0) == 0;
-        sqlite3_finalize(stmt);
+    QList<QByteArray> keys;
+    if (const DatabaseKey::Content k = DatabaseKey::read(DatabaseKey::fileFor(path));
+        k.state == DatabaseKey::Content::State::Found)
+        keys << k.key;
+    keys << QByteArray(DatabaseKey::Legacy);
+    for (const QByteArray& key : keys) {
+        RawConnection c;
+        int rc = SQLITE_ERROR;
+        if (!c.open(path, SQLITE_OPEN_READONLY, key))
+            continue;
+        const QByteArray n = c.value("SELECT count(*) FROM sqlite_master", &rc);
+        if (rc == SQLITE_OK)
+            return n == "0";
     }
-    sqlite3_close_v2(db);
-    return empty;
+    return false;
 }
 
 void SqlCipherEngine::remove(const QString& path)
@@ -209,29 +275,127 @@ void SqlCipherEngine::remove(const QString& path)
         QFile::remove(path + QString::fromLatin1(suffix));
 }
 
-std::unique_ptr<SqlCipherEngine> SqlCipherEngine::open(const QString& path, bool create, int busyTimeoutMs)
+std::unique_ptr<SqlCipherEngine> SqlCipherEngine::open(const QString& path, const QByteArray& key, bool create,
+                                                       int busyTimeoutMs)
 {
     std::unique_ptr<SqlCipherEngine> e(new SqlCipherEngine);
+    if (create && !QFileInfo::exists(path)) {
+        // SQLite would make the file readable for everyone the umask lets; an empty file is a new
+        // database to it, and its journal files take the file's permissions.
+        QFile made(path);
+        OwnerOnly::openNew(made);
+    }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &e->m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         e->fail(QStringLiteral("Die Datei kann nicht geöffnet werden"), rc);
     e->m_path = path;
     ownerOnly(path);
-    rc = sqlite3_key(e->m_db, Key, int(qstrlen(Key)));
+    rc = sqlite3_key(e->m_db, key.constData(), int(key.size()));
     if (rc != SQLITE_OK)
         e->fail(QStringLiteral("Der Schlüssel der Datenbank kann nicht gesetzt werden"), rc);
-    sqlite3_busy_timeout(e->m_db, busyTimeoutMs);
+    // Another program giving an older file its key holds it longer than a statement waits.
+    sqlite3_busy_timeout(e->m_db, qMax(busyTimeoutMs, openWaitMs));
     // Reading the schema is the first access that needs the key: a wrong key or a file that is no
     // database fails here.
-    e->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    e->opening("SELECT count(*) FROM sqlite_master");
     // A file in the making keeps the default journal, so that it is one file when it is moved.
     if (!create)
-        e->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        e->opening("PRAGMA journal_mode=WAL");
+    sqlite3_busy_timeout(e->m_db, busyTimeoutMs);
     ownerOnly(path);
     e->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     e->registerFunctions();
     return e;
+}
+
+std::unique_ptr<SqlCipherEngine> SqlCipherEngine::openWithKeyFile(const QString& path, int busyTimeoutMs)
+{
+    const QString keyFile = DatabaseKey::fileFor(path);
+    bool keyGiven = false;
+    for (int round = 0;; ++round) {
+        const DatabaseKey::Content key = DatabaseKey::read(keyFile);
+        if (key.state == DatabaseKey::Content::State::Found) {
+            try {
+                return open(path, key.key, false, busyTimeoutMs);
+            } catch (const WrongKey&) {
+                // Not yet re-keyed, or re-keying was interrupted: the old password opens it.
+            }
+        }
+        // A file from before key files; or none at all, which giveOwnKey leaves alone.
+        if (!keyGiven) {
+            keyGiven = true;
+            if (giveOwnKey(path))
+                continue;
+        }
+        try {
+            // Another program has the file open: it is given its key at a later start.
+            return open(path, DatabaseKey::Legacy, false, busyTimeoutMs);
+        } catch (const WrongKey& e) {
+            // Another program may have given the file its key between the two tries.
+            if (round < 5 && !(DatabaseKey::read(keyFile) == key))
+                continue;
+            throw DatabaseError(wrongKeyText(key, keyFile), {}, e.reason());
+        }
+    }
+}
+
+bool SqlCipherEngine::giveOwnKey(const QString& path)
+{
+    auto step = [](int n) {
+        if (giveOwnKeyStep)
+            giveOwnKeyStep(n);
+    };
+    RawConnection c;
+    if (!c.open(path, SQLITE_OPEN_READWRITE, DatabaseKey::Legacy))
+        return false;
+    // Only a moment for a program that is just opening it: one that has the file open works in WAL
+    // mode and holds a shared lock for as long, and then the file stays as it is.
+    sqlite3_busy_timeout(c.db, 100);
+    // Out of WAL mode (which needs every other connection gone) and held for this connection alone
+    // until it closes: the change of key is one transaction with a rollback journal, which a
+    // reader after a crash plays back whatever key it tries, and nobody reads meanwhile.
+    int rc = SQLITE_ERROR;
+    if (!c.exec("PRAGMA locking_mode=EXCLUSIVE") || c.value("PRAGMA journal_mode=DELETE", &rc) != "delete" ||
+        rc != SQLITE_OK || !c.exec("BEGIN EXCLUSIVE") || !c.exec("COMMIT"))
+        return false;
+    // An empty file is no database yet; it gets its key when it is made.
+    if (c.value("PRAGMA page_count", &rc).toLongLong() == 0 || rc != SQLITE_OK)
+        return false;
+    step(1);
+    // The key file first: until the file changes key, the old password still opens it.
+    const QString keyFile = DatabaseKey::fileFor(path);
+    const DatabaseKey::Content existing = DatabaseKey::read(keyFile);
+    QByteArray key = existing.key;
+    if (existing.state != DatabaseKey::Content::State::Found) {
+        try {
+            key = DatabaseKey::generate();
+            DatabaseKey::write(keyFile, key);
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    }
+    step(2);
+    if (sqlite3_rekey(c.db, key.constData(), int(key.size())) != SQLITE_OK)
+        return false;
+    c.value("SELECT count(*) FROM sqlite_master", &rc);
+    if (rc != SQLITE_OK)
+        return false;
+    step(3);
+    return true;
+}
+
+void SqlCipherEngine::opening(const char* sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK)
+        return;
+    const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        throw WrongKey(message, QString::fromLatin1(sql));
+    throw DatabaseError(message, QString::fromLatin1(sql), reasonOf(rc));
 }
 
 void SqlCipherEngine::exec(const QString& sql)
@@ -247,9 +411,7 @@ void SqlCipherEngine::exec(const QString& sql)
 
 void SqlCipherEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
 {
-    auto failed = [this](int rc) {
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, reasonOf(rc));
-    };
+    auto failed = [this](int rc) { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), {}, reasonOf(rc)); };
     Statement p;
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &p.stmt, nullptr);

@@ -10,12 +10,27 @@ struct sqlite3;
 class SqlCipherEngine : public DatabaseEngine
 {
 public:
-    static const char* const Key;
-
     ~SqlCipherEngine() override;
 
-    // Opens the file; create makes an empty one where there is none. Throws DatabaseError.
-    static std::unique_ptr<SqlCipherEngine> open(const QString& path, bool create, int busyTimeoutMs);
+    // Opens the file with the key of its key file (DatabaseKey). A file from before key files opens
+    // with the old fixed password and is given a key of its own first, unless another program has it
+    // open just now (then at a later start). Throws DatabaseError.
+    static std::unique_ptr<SqlCipherEngine> openWithKeyFile(const QString& path, int busyTimeoutMs);
+    // Opens the file with key (x'…' or a password); create makes an empty one, owner-only, where
+    // there is none. Throws DatabaseError.
+    static std::unique_ptr<SqlCipherEngine> open(const QString& path, const QByteArray& key, bool create,
+                                                 int busyTimeoutMs);
+    // Gives a file that opens with the old fixed password the key of its key file, writing a new key
+    // there first where it holds none. Done only while no other program has the file open; they wait
+    // meanwhile. At every moment the file opens either with the key file's key or with the old
+    // password, however the work is interrupted. Returns whether the file has its own key now.
+    static bool giveOwnKey(const QString& path);
+    // Test hook: called at each step of giveOwnKey (1 the file is held, 2 the key file is in place,
+    // 3 the file is re-keyed), so that a test can stop the process there.
+    static void (*giveOwnKeyStep)(int step);
+    // How long opening waits for another program that holds the file while it gives it its key.
+    static int openWaitMs;
+
     // Nothing at all, or a file with no table (left by a start that was killed while creating it).
     static bool holdsNoTables(const QString& path);
     // Removes the file and its journal files.
@@ -38,6 +53,8 @@ public:
 private:
     SqlCipherEngine() = default;
     void registerFunctions();
+    // A statement of the opening; a wrong key throws WrongKey.
+    void opening(const char* sql);
     [[noreturn]] void fail(const QString& what, int rc);
 
     sqlite3* m_db = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatabaseEngine.h"
+#include "OwnerOnly.h"
 #include "PasswordHash.h"
 #include "Query.h"
 #include "SqlCipherEngine.h"
@@ -77,6 +78,12 @@ QString recordFile(const QString& appDir)
 void open(Database& db, const QString& appDir)
 {
     const QString path = databasePath(appDir);
+    // The station's folders are its user's alone; those of older versions are tightened here.
+    for (const QString& folder :
+         {QFileInfo(path).absolutePath(), QDir(appDir).filePath(QStringLiteral("Dokumentation"))}) {
+        if (QFileInfo(folder).isDir())
+            OwnerOnly::restrictFolder(folder);
+    }
     const bool known = QFileInfo::exists(recordFile(appDir));
     const QSettings record(recordFile(appDir), QSettings::IniFormat);
     if (QFileInfo::exists(Database::connectionFileFor(path))) {
@@ -138,6 +145,11 @@ QString newDatabaseQuestion(const QString& appDir)
 
 void remember(Database& db, const QString& appDir)
 {
+    // Made owner-only before anything is in it: a rewrite keeps the permissions of the file it replaces.
+    if (!QFileInfo::exists(recordFile(appDir))) {
+        QFile made(recordFile(appDir));
+        OwnerOnly::openNew(made);
+    }
     QSettings record(recordFile(appDir), QSettings::IniFormat);
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     if (!record.contains(QStringLiteral("Datenbank/angelegt")))
@@ -164,7 +176,7 @@ void remember(Database& db, const QString& appDir)
     }
     record.endArray();
     record.sync();
-    QFile::setPermissions(recordFile(appDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    OwnerOnly::restrictFile(recordFile(appDir));
 }
 
 void touch(const QString& appDir)

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
+#include "OwnerOnly.h"
 #include "Query.h"
 
 #include <QBuffer>
@@ -27,7 +28,7 @@ QString file(Database& db, const QString& photoDir, const QString& number, int c
         if (!q.hasCurrentRow())
             return {};
         const QImage image = QImage::fromData(q.field(0, 0).value().toByteArray(), "PNG");
-        QDir().mkpath(photoDir);
+        OwnerOnly::makeFolder(photoDir);
         if (image.isNull() || !image.save(path, "BMP"))
             return {};
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

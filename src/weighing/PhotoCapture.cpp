@@ -1,6 +1,7 @@
 #include "PhotoCapture.h"
 
 #include "Configuration.h"
+#include "OwnerOnly.h"
 #include "StillImage.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ QList<Shot> plan(const Configuration& c, const QString& name, const QString& kin
 QStringList take(const QList<Shot>& shots, const QString& photoDir, const Renderer& render)
 {
     QStringList problems;
-    QDir().mkpath(photoDir);
+    OwnerOnly::makeFolder(photoDir);
     // The cameras are asked all at once.
     QList<QUrl> urls;
     for (const Shot& s : shots) {

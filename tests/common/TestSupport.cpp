@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Database.h"
+#include "DatabaseKey.h"
 #include "Query.h"
 
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,6 +84,31 @@ QString newDatabase()
     return baseAddress() + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
 }
 
+QString newEmptyDatabase()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("leer%1_%2_%3")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                             .arg(++n);
+    QUrl address(baseAddress());
+    // Made by the cluster's superuser (the test cluster trusts loopback), owned by the tests' role.
+    const QByteArray base = baseAddress().toUtf8();
+    const char* keys[] = {"dbname", "user", nullptr};
+    const char* values[] = {base.constData(), "postgres", nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(conn) != CONNECTION_OK)
+        qFatal("test server: %s", PQerrorMessage(conn));
+    PGresult* r =
+        PQexec(conn, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, address.userName()).toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        qFatal("test server: %s", PQresultErrorMessage(r));
+    PQclear(r);
+    PQfinish(conn);
+    address.setPath(QLatin1Char('/') + name);
+    return address.toString();
+}
+
 void useFor(const QString& databasePath)
 {
     if (!active())
@@ -127,6 +155,23 @@ void dropTrigger(Database& db, const QString& name, const QString& table)
 }
 
 } // namespace TestServer
+
+void makeOldKeyed(const QString& databasePath)
+{
+    const QString keyFile = DatabaseKey::fileFor(databasePath);
+    const DatabaseKey::Content key = DatabaseKey::read(keyFile);
+    if (key.state != DatabaseKey::Content::State::Found)
+        qFatal("no key file beside %s", qPrintable(databasePath));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_key(db, key.key.constData(), int(key.key.size())) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_rekey(db, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy))) != SQLITE_OK)
+        qFatal("cannot give %s the old key: %s", qPrintable(databasePath), sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    QFile::remove(keyFile);
+}
 
 void TempStation::prepare(const QStringList& statements) const
 {

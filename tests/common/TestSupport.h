@@ -58,6 +58,9 @@ namespace TestServer {
 bool active();
 // The address of a database of its own for one test: a new, empty schema on the test server.
 QString newDatabase();
+// A whole database of its own on the test server, empty in every schema (what a copy to a server
+// must find), where newDatabase gives a schema beside those of the other tests.
+QString newEmptyDatabase();
 // Makes the database at path (…/Data/daten.db) one of its own on the test server, through the
 // connection file beside it; does nothing on the file.
 void useFor(const QString& databasePath);
@@ -78,6 +81,10 @@ inline void dropFailingTrigger(Database& db, const QString& name, const QString&
 #define SKIP_ON_SERVER(why)                                                                                           \
     if (TestServer::active())                                                                                          \
     QSKIP(why)
+
+// Makes the closed database file at path one of an older version: encrypted with the fixed password
+// that all files had before key files, and without a key file.
+void makeOldKeyed(const QString& databasePath);
 
 // A station folder in a temporary directory, removed afterwards; on the test server its database
 // is a schema of its own.

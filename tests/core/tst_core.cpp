@@ -3,20 +3,27 @@
 #include "Database.h"
 #include "DatabaseEngine.h"
 #include "DatabaseError.h"
+#include "DatabaseKey.h"
 #include "GermanText.h"
+#include "OwnerOnly.h"
 #include "PasswordHash.h"
+#include "PhotoCapture.h"
 #include "Query.h"
 #include "Schema.h"
+#include "ServerCopy.h"
+#include "StationDatabase.h"
 #include "TestSupport.h"
 #include "WeighNumbers.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 class CoreTest : public QObject
 {
@@ -39,6 +46,66 @@ private:
         q.setSql(sql);
         q.open();
         return q.field(0, 0).asInt();
+    }
+
+    // Permission bits of a file or folder, as the system has them.
+    static int mode(const QString& path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    // How the file answers a key: SQLITE_OK, or SQLITE_NOTADB for a wrong one. Reads only.
+    static int tryKey(const QString& path, const QByteArray& key)
+    {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_key(raw, key.constData(), int(key.size()));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(raw);
+        return rc;
+    }
+
+    static QByteArray keyOf(const QString& path) { return DatabaseKey::read(DatabaseKey::fileFor(path)).key; }
+
+    // A file of an older version at path, encrypted with the fixed password, with rows weighings.
+    QString oldFile(int rows)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("alt%1/Data/daten.db").arg(++m_n));
+        {
+            Database db;
+            db.open(path, true);
+            db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+                                   " insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto,"
+                                   " brutto_alibi, ein_oder_aus) select i, 'Einzelwiegung', '2025-03-01 08:00:00', 1,"
+                                   " 20000 + i, 9000, 11000 + i, 'A-' || i, 'E' from n")
+                        .arg(rows));
+        }
+        makeOldKeyed(path);
+        return path;
+    }
+
+    static QString helper() { return QCoreApplication::applicationDirPath() + QStringLiteral("/createdb"); }
+
+    // Opens the file as the next start does and checks that it holds all its rows and its own key.
+    void opensWithAllRows(const QString& path, int rows, const QString& what)
+    {
+        Database db;
+        try {
+            db.open(path, false);
+        } catch (const DatabaseError& e) {
+            QFAIL(qPrintable(QStringLiteral("%1: %2").arg(what, e.text())));
+        }
+        QVERIFY2(count(db, QStringLiteral("select count(*) from wiegung")) == rows, qPrintable(what));
+        Query check(db);
+        check.setSql(QStringLiteral("PRAGMA quick_check"));
+        check.open();
+        QVERIFY2(check.field(0, 0).asText() == QLatin1String("ok"), qPrintable(what));
+        db.close();
+        QVERIFY2(tryKey(path, keyOf(path)) == SQLITE_OK, qPrintable(what));
+        QVERIFY2(tryKey(path, DatabaseKey::Legacy) == SQLITE_NOTADB, qPrintable(what));
     }
 
 private Q_SLOTS:
@@ -140,7 +207,7 @@ private Q_SLOTS:
             QCOMPARE(sqlite3_open_v2(QFile::encodeName(header).constData(), &raw,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
                      SQLITE_OK);
-            sqlite3_key(raw, Database::Key, int(qstrlen(Database::Key)));
+            sqlite3_key(raw, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy)));
             QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close_v2(raw);
         }
@@ -192,6 +259,375 @@ private Q_SLOTS:
             QCOMPARE(count(db, QStringLiteral("select count(*) from benutzer")), 1);
         }
         QVERIFY2(interrupted > 30, qPrintable(QString::number(interrupted)));
+    }
+
+    // Every new database has a random key of its own in daten.key beside it: one line in the form
+    // PRAGMA key takes for a raw key, for the station's user only. The old fixed password does not
+    // open it, and the sqlcipher command line does with that line, as the README shows.
+    void newDatabaseHasAKeyOfItsOwn()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        QList<QByteArray> keys;
+        for (int i = 0; i < 2; ++i) {
+            const QString path = freshPath();
+            {
+                Database db;
+                db.open(path, true);
+            }
+            const QString keyFile = QFileInfo(path).dir().filePath(QStringLiteral("daten.key"));
+            QCOMPARE(DatabaseKey::fileFor(path), keyFile);
+            QFile f(keyFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray content = f.readAll();
+            QVERIFY2(QRegularExpression(QStringLiteral("^x'[0-9A-F]{64}'\n$"))
+                         .match(QString::fromLatin1(content))
+                         .hasMatch(),
+                     content.constData());
+            QCOMPARE(mode(keyFile), 0600);
+            const QByteArray key = content.trimmed();
+            keys << key;
+            QCOMPARE(tryKey(path, key), SQLITE_OK);
+            QCOMPARE(tryKey(path, DatabaseKey::Legacy), SQLITE_NOTADB);
+
+            // The inspector, in the station's folder: typed, and in one line.
+            const QString station = QFileInfo(path).dir().filePath(QStringLiteral(".."));
+            QProcess typed;
+            typed.setWorkingDirectory(station);
+            typed.start(QStringLiteral("sqlcipher"), {QStringLiteral("Data/daten.db")});
+            QVERIFY(typed.waitForStarted());
+            typed.write("PRAGMA key = \"" + key + "\";\nselect Benutzername from benutzer;\n");
+            typed.closeWriteChannel();
+            QVERIFY(typed.waitForFinished(30000));
+            QCOMPARE(typed.readAllStandardOutput(), QByteArray("admin\n"));
+            QProcess oneLine;
+            oneLine.setWorkingDirectory(station);
+            oneLine.start(
+                QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("sqlcipher -cmd \"PRAGMA key = \\\"$(cat Data/daten.key)\\\";\" "
+                                                      "Data/daten.db 'select count(*) from ausdrucke;'")});
+            QVERIFY(oneLine.waitForFinished(30000));
+            QCOMPARE(oneLine.readAllStandardOutput(), QByteArray("3\n"));
+        }
+        QVERIFY(keys[0] != keys[1]);
+
+        // Without its key file the file does not open, and nothing is made in its place.
+        const QString path = freshPath();
+        {
+            Database db;
+            db.open(path, true);
+        }
+        QVERIFY(QFile::remove(DatabaseKey::fileFor(path)));
+        const qint64 size = QFileInfo(path).size();
+        Database db;
+        try {
+            db.open(path, true);
+            QFAIL("opened without its key");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Schlüsseldatei")), qPrintable(e.message()));
+        }
+        QCOMPARE(QFileInfo(path).size(), size);
+        QVERIFY(!QFile::exists(DatabaseKey::fileFor(path)));
+    }
+
+    // The database with its key and journal files, and the station's folders, are the station user's
+    // alone from the moment they are made, whatever the umask; those of older versions are tightened
+    // when the station opens them.
+    void filesAndFoldersAreTheOwnersOnly()
+    {
+        SKIP_ON_SERVER("files on disk");
+        const mode_t umaskBefore = ::umask(0);
+        QTemporaryDir station;
+        const QString data = station.filePath(QStringLiteral("Data"));
+        const QString path = station.filePath(QStringLiteral("Data/daten.db"));
+        {
+            Database db;
+            StationDatabase::open(db, station.path());
+            StationDatabase::remember(db, station.path());
+            db.exec(QStringLiteral("insert into produktstamm (Artikelbezeichnung) values ('Kies')"));
+            QCOMPARE(mode(data), 0700);
+            for (const QString& f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                                     DatabaseKey::fileFor(path), StationDatabase::recordFile(station.path())})
+                QVERIFY2(mode(f) == 0600, qPrintable(QStringLiteral("%1: %2").arg(f).arg(mode(f), 0, 8)));
+            // Nothing else is left in the folder.
+            QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral("daten.db"), QStringLiteral("daten.db-shm"),
+                                  QStringLiteral("daten.db-wal"), QStringLiteral("daten.key")}));
+            // The photo folder, made at the first photo.
+            const QString photos = station.filePath(QStringLiteral("Dokumentation"));
+            PhotoCapture::take({}, photos, {});
+            QCOMPARE(mode(photos), 0700);
+        }
+        // An installation of an older version, open to everyone.
+        for (const QString& f : {data, station.filePath(QStringLiteral("Dokumentation"))})
+            QFile::setPermissions(f, QFileDevice::Permissions(0x7755));
+        for (const QString& f : {path, DatabaseKey::fileFor(path)})
+            QFile::setPermissions(f, QFileDevice::Permissions(0x6644));
+        QCOMPARE(mode(data), 0755);
+        QCOMPARE(mode(path), 0644);
+        {
+            Database db;
+            StationDatabase::open(db, station.path());
+            QCOMPARE(mode(data), 0700);
+            QCOMPARE(mode(station.filePath(QStringLiteral("Dokumentation"))), 0700);
+            QCOMPARE(mode(path), 0600);
+        }
+        ::umask(umaskBefore);
+    }
+
+    // The helper the programs write their files with.
+    void ownerOnlyFilesFromTheStart()
+    {
+        const mode_t umaskBefore = ::umask(0);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("a/b"));
+        QVERIFY(OwnerOnly::makeFolder(folder));
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(dir.filePath(QStringLiteral("a"))), 0777); // parents as usual
+        QFile fresh(folder + QStringLiteral("/neu.txt"));
+        QVERIFY(OwnerOnly::openNew(fresh));
+        QCOMPARE(mode(fresh.fileName()), 0600);
+        fresh.write("eins\n");
+        fresh.close();
+        QFile again(fresh.fileName());
+        QVERIFY(!OwnerOnly::openNew(again)); // never an existing one
+        // An existing file is tightened before anything is written into it; appended to, or emptied.
+        QFile::setPermissions(fresh.fileName(), QFileDevice::Permissions(0x6644));
+        QFile log(fresh.fileName());
+        QVERIFY(OwnerOnly::openForWriting(log, QIODevice::Append));
+        QCOMPARE(mode(log.fileName()), 0600);
+        log.write("zwei\n");
+        log.close();
+        QFile read(fresh.fileName());
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), QByteArray("eins\nzwei\n"));
+        // Written whole: replaced, or left alone when it is there and must not be replaced.
+        const QString whole = folder + QStringLiteral("/ganz.txt");
+        QVERIFY(OwnerOnly::writeWhole(whole, "alt", false));
+        QCOMPARE(mode(whole), 0600);
+        QVERIFY(!OwnerOnly::writeWhole(whole, "neu", false));
+        QVERIFY(OwnerOnly::writeWhole(whole, "neu", true));
+        QFile w(whole);
+        QVERIFY(w.open(QIODevice::ReadOnly));
+        QCOMPARE(w.readAll(), QByteArray("neu"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("ganz.txt"), QStringLiteral("neu.txt")}));
+        {
+            // For libraries that create their files themselves.
+            OwnerOnly::StrictUmask strict;
+            QFile plain(folder + QStringLiteral("/bibliothek.txt"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            QCOMPARE(mode(plain.fileName()), 0600);
+        }
+        QFile plain(folder + QStringLiteral("/danach.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(mode(plain.fileName()), 0666);
+        ::umask(umaskBefore);
+    }
+
+    // A file of an older version still opens with the fixed password: in the same start it is given a
+    // key of its own (its key file written first), keeps every row, and from then on opens with its
+    // key file only.
+    void olderFileIsGivenItsOwnKey()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        const QString path = oldFile(50);
+        QVERIFY(!QFile::exists(DatabaseKey::fileFor(path)));
+        QCOMPARE(tryKey(path, DatabaseKey::Legacy), SQLITE_OK);
+        opensWithAllRows(path, 50, QStringLiteral("first start"));
+        const QByteArray key = keyOf(path);
+        QVERIFY(DatabaseKey::isKey(key));
+        QCOMPARE(mode(DatabaseKey::fileFor(path)), 0600);
+        {
+            Database db;
+            db.open(path, false);
+            QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), Schema::CurrentVersion);
+            Query journal(db);
+            journal.setSql(QStringLiteral("PRAGMA journal_mode"));
+            journal.open();
+            QCOMPARE(journal.field(0, 0).asText(), QStringLiteral("wal"));
+        }
+        QCOMPARE(keyOf(path), key);
+        // Nothing of the work is left beside it.
+        QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("daten.db"), QStringLiteral("daten.key")}));
+
+        // Interrupted after its key file was written, before the file itself changed key: it opens
+        // with the old password and is given the key that is in the file.
+        const QString half = oldFile(7);
+        const QByteArray written = DatabaseKey::generate();
+        DatabaseKey::write(DatabaseKey::fileFor(half), written);
+        opensWithAllRows(half, 7, QStringLiteral("key file written"));
+        QCOMPARE(keyOf(half), written);
+    }
+
+    // While another program has the older file open, it keeps its fixed password, and both work on
+    // it; the first start without the other gives it its key.
+    void olderFileOpenElsewhereKeepsItsPasswordForNow()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        const QString path = oldFile(5);
+        sqlite3* other = nullptr; // an older station, working in WAL mode as all do
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_key(other, DatabaseKey::Legacy, int(qstrlen(DatabaseKey::Legacy)));
+        QCOMPARE(
+            sqlite3_exec(other, "PRAGMA journal_mode=WAL; select count(*) from wiegung", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        {
+            Database db;
+            db.open(path, false);
+            QCOMPARE(count(db, QStringLiteral("select count(*) from wiegung")), 5);
+            db.exec(QStringLiteral("update wiegung set netto=1 where wiegenummer=1"));
+        }
+        QVERIFY(!QFile::exists(DatabaseKey::fileFor(path)));
+        QCOMPARE(sqlite3_exec(other, "update wiegung set netto=2 where wiegenummer=2", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close_v2(other);
+        opensWithAllRows(path, 5, QStringLiteral("alone"));
+        Database db;
+        db.open(path, false);
+        QCOMPARE(count(db, QStringLiteral("select sum(netto) from wiegung where wiegenummer<=2")), 3);
+    }
+
+    // Giving the file its key is killed at any moment: at each of its steps, anywhere in the start,
+    // and in the middle of the change of key. After every kill the next start opens the file with
+    // all its rows, and gives it its key.
+    void givingTheKeyKilledAtAnyMomentLosesNothing()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        QVERIFY(QFileInfo::exists(helper()));
+        const int rows = 4000;
+        const QString original = oldFile(rows);
+        const QByteArray bytes = [&] {
+            QFile f(original);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        auto copy = [&] {
+            const QString path = m_dir.filePath(QStringLiteral("kill%1/Data/daten.db").arg(++m_n));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return path;
+        };
+        // How long a whole start takes, and the change of key in it.
+        QElapsedTimer whole;
+        whole.start();
+        QProcess timed;
+        timed.start(helper(), {copy(), QStringLiteral("--pause-at"), QStringLiteral("2"), QStringLiteral("0")});
+        QVERIFY(timed.waitForReadyRead(30000));
+        QElapsedTimer rekey;
+        rekey.start();
+        QVERIFY(timed.waitForFinished(30000));
+        QCOMPARE(timed.exitCode(), 0);
+        const int span = int(whole.elapsed()) + 5;
+        const int rekeySpan = int(rekey.elapsed()) + 2;
+
+        QRandomGenerator random(20261213);
+        int killed = 0, hotJournals = 0;
+        for (int i = 0; i < 45; ++i) {
+            const QString path = copy();
+            QStringList args{path};
+            const int kind = i % 3;
+            if (kind == 0)
+                args << QStringLiteral("--kill-at") << QString::number(1 + i / 3 % 3);
+            else if (kind == 2)
+                args << QStringLiteral("--pause-at") << QStringLiteral("2") << QStringLiteral("0");
+            QProcess start;
+            start.start(helper(), args);
+            QVERIFY(start.waitForStarted());
+            if (kind == 1) {
+                QThread::msleep(random.bounded(span));
+            } else if (kind == 2) {
+                QVERIFY(start.waitForReadyRead(30000));
+                QThread::msleep(random.bounded(rekeySpan));
+            }
+            if (start.state() == QProcess::Running) {
+                start.kill();
+                ++killed;
+            }
+            QVERIFY(start.waitForFinished(30000));
+            if (kind == 2 && QFileInfo::exists(path + QStringLiteral("-journal")))
+                ++hotJournals;
+            opensWithAllRows(path, rows,
+                             QStringLiteral("start %1 after a kill (%2)").arg(i).arg(args.join(QLatin1Char(' '))));
+        }
+        QVERIFY2(killed > 25, qPrintable(QString::number(killed)));
+        // Some kills fell into the change of key itself, and its journal was played back.
+        QVERIFY2(hotJournals > 0, qPrintable(QStringLiteral("%1 ms").arg(rekeySpan)));
+    }
+
+    // A second program that opens the file while another gives it its key waits for it and then works
+    // with the new key: it neither fails nor makes a database of its own.
+    void openingWhileTheKeyIsGiven_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("file held") << 1;
+        QTest::newRow("key file in place") << 2;
+    }
+
+    void openingWhileTheKeyIsGiven()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        QFETCH(int, step);
+        const QString path = oldFile(300);
+        QProcess first;
+        first.start(helper(), {path, QStringLiteral("--pause-at"), QString::number(step), QStringLiteral("1500")});
+        QVERIFY(first.waitForReadyRead(30000));
+        QCOMPARE(first.readAllStandardOutput(), QStringLiteral("pause %1\n").arg(step).toLatin1());
+        QElapsedTimer waited;
+        waited.start();
+        Database second;
+        second.open(path, true);
+        QVERIFY2(waited.elapsed() > 300, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(count(second, QStringLiteral("select count(*) from wiegung")), 300);
+        second.exec(QStringLiteral("update wiegung set netto=0 where wiegenummer=1"));
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        second.close();
+        opensWithAllRows(path, 300, QStringLiteral("after both"));
+    }
+
+    // The copy to a server goes only into a database that holds no table in any schema: not into one
+    // whose tables lie beside the schema the connection looks at.
+    void copyToServerOnlyIntoAnEmptyDatabase()
+    {
+        if (!TestServer::active())
+            QSKIP("needs the test server");
+        QTemporaryDir station;
+        const QString path = station.filePath(QStringLiteral("Data/daten.db"));
+        {
+            Database file;
+            file.open(path, true);
+            file.exec(QStringLiteral("insert into produktstamm (Artikelbezeichnung) values ('Kies')"));
+        }
+        const QString address = TestServer::newEmptyDatabase();
+        {
+            Database server;
+            server.openServer(address, false, true);
+            server.exec(QStringLiteral("CREATE SCHEMA anderswo; CREATE TABLE anderswo.wiegung (id integer)"));
+        }
+        QFile conf(Database::connectionFileFor(path));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(address.toUtf8() + '\n');
+        conf.close();
+        const auto refused = ServerCopy::copyStation(station.path());
+        QVERIFY(!refused.first);
+        QVERIFY2(refused.second.contains(QStringLiteral("ist nicht leer (anderswo.wiegung)")),
+                 qPrintable(refused.second));
+        {
+            Database server;
+            server.openServer(address, false, true);
+            QVERIFY(!server.engine().hasTables()); // nothing was written
+            server.exec(QStringLiteral("DROP SCHEMA anderswo CASCADE"));
+        }
+        // Emptied, it takes the copy, read from the file with its key file.
+        const auto copied = ServerCopy::copyStation(station.path());
+        QVERIFY2(copied.first, qPrintable(copied.second));
+        Database server;
+        server.openServer(address, false);
+        QCOMPARE(count(server, QStringLiteral("select count(*) from produktstamm where artikelbezeichnung='Kies'")), 1);
     }
 
     // A file of the previous schema opens, is brought up to date, and keeps every row.

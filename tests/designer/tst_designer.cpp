@@ -226,6 +226,45 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
     }
 
+    // The designer reads the station's key file: it opens the station's database with it, an older
+    // file of the fixed password too (giving it its key as the station would), and without the key
+    // file it says why it cannot.
+    void startOpensTheStationsDatabaseWithItsKeyFile()
+    {
+        SKIP_ON_SERVER("the key of the file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Data/daten.db"));
+        const QString designer = dir.filePath(QStringLiteral("designer"));
+        QDir().mkpath(designer);
+        {
+            Database station;
+            station.open(path, true);
+        }
+        {
+            Database db;
+            QCOMPARE(Designer::openStationDatabase(db, designer), QString());
+            Query q(db);
+            q.setSql(QStringLiteral("select count(*) from ausdrucke"));
+            q.open();
+            QCOMPARE(q.field(0, 0).asInt(), 3);
+        }
+        makeOldKeyed(path);
+        {
+            Database db;
+            QCOMPARE(Designer::openStationDatabase(db, designer), QString());
+        }
+        const QString keyFile = dir.filePath(QStringLiteral("Data/daten.key"));
+        QVERIFY(QFile::exists(keyFile));
+        QVERIFY(QFile::rename(keyFile, keyFile + QStringLiteral(".weg")));
+        Database db;
+        const QString problem = Designer::openStationDatabase(db, designer);
+        QVERIFY2(problem.contains(QStringLiteral("Schlüsseldatei")) && problem.contains(QStringLiteral("daten.key")),
+                 qPrintable(problem));
+        QVERIFY(!db.isOpen());
+        QVERIFY(QFile::rename(keyFile + QStringLiteral(".weg"), keyFile));
+        QCOMPARE(Designer::openStationDatabase(db, designer), QString());
+    }
+
     void defaultLayoutsOpenAndStartShowsTheFirst()
     {
         Station st;

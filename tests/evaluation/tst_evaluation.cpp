@@ -404,7 +404,7 @@ private Q_SLOTS:
             " 20000 + i % 977 + 0.5, 9000 + i % 301, 11000 + i % 977 - i % 301 + 0.5, 'B-' || i, 'T-' || i,"
             " case when i % 5 = 0 then 'A' else 'E' end from n"));
         Database server;
-        const QString address = TestServer::newDatabase();
+        const QString address = TestServer::newEmptyDatabase();
         server.openServer(address, false, true);
         const ServerCopy::Counts counts = ServerCopy::run(file, server);
         QVERIFY(counts.contains({QStringLiteral("wiegung"), 100000}));

@@ -2,6 +2,7 @@
 #include "Companies.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "DatabaseKey.h"
 #include "ExportPlace.h"
 #include "Journal.h"
 #include "JournalAnchors.h"
@@ -278,8 +279,8 @@ private Q_SLOTS:
             QProcess cli;
             cli.start(QStringLiteral("sqlcipher"), {a.path});
             QVERIFY(cli.waitForStarted());
-            cli.write(QStringLiteral("PRAGMA key='%1';\nupdate wiegung set netto=netto-1000 where wiegenummer=3;\n")
-                          .arg(QString::fromLatin1(Database::Key))
+            cli.write(QStringLiteral("PRAGMA key=\"%1\";\nupdate wiegung set netto=netto-1000 where wiegenummer=3;\n")
+                          .arg(QString::fromLatin1(DatabaseKey::read(DatabaseKey::fileFor(a.path)).key))
                           .toUtf8());
             cli.closeWriteChannel();
             QVERIFY(cli.waitForFinished(30000));
@@ -598,7 +599,7 @@ private Q_SLOTS:
         if (!TestServer::active())
             return;
 
-        const QString address = TestServer::newDatabase();
+        const QString address = TestServer::newEmptyDatabase();
         QFile conf(Database::connectionFileFor(file.path));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(address.toUtf8());

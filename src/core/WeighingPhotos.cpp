@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "OwnerOnly.h"
+#include "PictureFile.h"
 #include "Query.h"
 
 #include <QBuffer>
@@ -54,7 +55,7 @@ QStringList keep(Database& db, const QStringList& files)
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (!QImage(f).save(&buffer, "PNG")) {
+        if (!PictureFile::read(f).save(&buffer, "PNG")) {
             problems << QStringLiteral("Foto %1 konnte nicht in der Datenbank abgelegt werden!")
                             .arg(QDir::toNativeSeparators(f));
             continue;

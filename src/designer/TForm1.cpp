@@ -9,6 +9,7 @@
 #include "Modal.h"
 #include "OpenDialog.h"
 #include "Panels.h"
+#include "PictureFile.h"
 #include "PrintPreview.h"
 #include "Prompt.h"
 #include "TicketError.h"
@@ -388,7 +389,7 @@ QString TForm1::placeholderPath(bool webcam) const
 
 QImage TForm1::placeholder(bool webcam) const
 {
-    return QImage(QDir::fromNativeSeparators(placeholderPath(webcam)));
+    return PictureFile::read(QDir::fromNativeSeparators(placeholderPath(webcam)));
 }
 
 void TForm1::chooseTool(const QString& tool)

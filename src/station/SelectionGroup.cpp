@@ -15,6 +15,8 @@ QLabel* valueLabel(const char* name, const QString& accessible, bool bold = fals
     l->setObjectName(QString::fromLatin1(name));
     // No accessible name of its own: assistive technology reads the value shown, and what it is.
     l->setAccessibleDescription(accessible);
+    // Names from the database are shown as they are, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (bold)
@@ -26,6 +28,7 @@ QLabel* hidden(const char* name, QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     l->hide();
     return l;
 }

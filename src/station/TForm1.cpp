@@ -378,6 +378,7 @@ QWidget* TForm1::buildCentre()
     // Read out as the message it shows.
     m_fehlertext->setAccessibleDescription(QStringLiteral("Fehler"));
     m_fehlertext->setWordWrap(true);
+    m_fehlertext->setTextFormat(Qt::PlainText);
     m_fehlertext->setStyleSheet(QStringLiteral("background: #d62020; color: white; font-size: 13pt;"
                                                " font-weight: bold; padding: 6px;"));
     m_fehlertext->hide();

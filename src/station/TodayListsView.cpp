@@ -102,6 +102,7 @@ TodayListsView::TodayListsView(TodayLists& lists, QWidget* parent) : QTabWidget(
         for (int r = 0; r < 3; ++r) {
             auto* caption = Ui::named(new QLabel(QString::fromUtf8(Captions[r])), n.labels[r]);
             auto* value = Ui::named(new QLabel, n.values[r]);
+            value->setTextFormat(Qt::PlainText);
             // Read out as the value it shows; the caption describes it.
             value->setAccessibleDescription(caption->text());
             value->setStyleSheet(QStringLiteral("font-weight: bold;"));

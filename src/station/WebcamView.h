@@ -15,6 +15,8 @@ public:
     explicit WebcamView(QWidget* parent = nullptr);
 
     void open(const QUrl& url);
+    // Whether the page may go to target: only to the camera's own host.
+    static bool onCamera(const QUrl& camera, const QUrl& target);
     QUrl url() const { return m_url; }
     QWebEngineView* browser() const { return m_browser; }
 

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "LayoutTables.h"
+#include "PictureFile.h"
 #include "Query.h"
 #include "SoftwareIdentity.h"
 #include "TicketError.h"
@@ -108,7 +109,7 @@ TicketPage fromLayout(Database& db, const LayoutTables::Layout& layout,
         p.box = QRectF(QPointF(row.x, row.y) - origin, QSizeF(row.breite, row.hoehe));
         p.stretch = row.stretch;
         if (row.isFile()) {
-            p.image = QImage(LayoutTables::picturePath(db, row.datei));
+            p.image = PictureFile::read(LayoutTables::picturePath(db, row.datei));
             if (p.image.isNull())
                 page.missingPictures << row.datei;
         } else if (row.webcamnummer) {
@@ -160,7 +161,7 @@ TicketPage build(Database& db, const QString& weighNumber, const QString& photoD
         [&](int camera) {
             const QString file = WeighingPhotos::file(db, photoDir, number, camera);
             // A photo that is missing or cannot be read stays an empty box.
-            return file.isEmpty() ? QImage() : QImage(file);
+            return file.isEmpty() ? QImage() : PictureFile::read(file);
         });
     page.weighNumber = number;
     if (weighing.field(QStringLiteral("simulation")).asInt() != 0) {

@@ -17,7 +17,9 @@
 #include "TicketError.h"
 #include "TicketRenderer.h"
 #include "Translations.h"
+#include "WebcamView.h"
 #include "WeightDisplay.h"
+#include "WidgetPrompt.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -37,6 +39,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QMessageBox>
+#include <QWebEngineView>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -759,6 +763,76 @@ private Q_SLOTS:
         QCOMPARE(drawn.size(), QSize(120, 80));
         QCOMPARE(drawn.pixelColor(60, 40), QColor(0, 0xa0, 0));
         QCOMPARE(prompt.errors, QStringList());
+    }
+
+    void theCameraPageStaysOnItsHost_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("another page of the camera") << "http://192.168.1.20/bild.html" << true;
+        QTest::newRow("the camera on another port") << "http://192.168.1.20:8080/stream" << true;
+        QTest::newRow("the camera over TLS") << "https://192.168.1.20/" << true;
+        QTest::newRow("an empty frame") << "about:blank" << true;
+        QTest::newRow("another host") << "http://192.168.1.21/" << false;
+        QTest::newRow("a host named like it") << "http://192.168.1.20.example.com/" << false;
+        QTest::newRow("a local file") << "file:///etc/passwd" << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+    }
+
+    void theCameraPageStaysOnItsHost()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, allowed);
+        QCOMPARE(WebcamView::onCamera(QUrl(QStringLiteral("http://192.168.1.20/live.html")), QUrl(target)), allowed);
+    }
+
+    // The camera's page asks, alerts, opens windows and goes elsewhere: none of it reaches the station.
+    void theCameraPageOpensNothing()
+    {
+        FakeCamera camera;
+        camera.page = "<html><body><script>"
+                      "document.title = 'vor';"
+                      "var r = prompt('Kennwort?'); alert('x'); var c = confirm('y');"
+                      "window.open('http://127.0.0.1:1/fenster');"
+                      "location.href = 'http://localhost:1/weg';"
+                      "setTimeout(function () { document.title = 'nach:' + r + ':' + c; }, 300);"
+                      "</script></body></html>";
+        // A dialog that opens all the same is closed and counted, so the test never waits on it.
+        int dialogs = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                ++dialogs;
+                m->close();
+            }
+        });
+        closer.start(50);
+        WebcamView view;
+        view.resize(320, 240);
+        view.show();
+        view.open(QUrl(camera.url(QStringLiteral("/seite.html"))));
+        QTRY_COMPARE_WITH_TIMEOUT(view.browser()->title(), QStringLiteral("nach:null:false"), 30000);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(view.browser()->url().host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(view.browser()->url().path(), QStringLiteral("/seite.html"));
+    }
+
+    // Message boxes show what they are given, a name from the database included, as plain text.
+    void messagesAreShownAsPlainText()
+    {
+        WidgetPrompt prompt;
+        QString shown;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                format = box->textFormat();
+                box->reject();
+            }
+        });
+        QVERIFY(!prompt.confirm(QStringLiteral("Alle Datensätze von <b>Fett</b> löschen?")));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, QStringLiteral("Alle Datensätze von <b>Fett</b> löschen?"));
     }
 
     // A camera that gives no picture is named in the message window; nothing else stops.

@@ -4,6 +4,7 @@
 #include "Journal.h"
 #include "LayoutEditor.h"
 #include "LayoutTables.h"
+#include "PictureFile.h"
 #include "Query.h"
 #include "SoftwareIdentity.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -291,6 +293,31 @@ private Q_SLOTS:
         QVERIFY(isColor(img, px(110), px(10), Qt::red));    // the relative logo
         QVERIFY(isColor(img, px(10), px(10), Qt::white));   // nothing where the missing one was
         QVERIFY(anyColor(img, QRect(px(100), px(52), 60, 20), Qt::blue)); // the rest prints
+    }
+
+    // A picture path is read only as a regular file of a sane size: a named pipe would block the
+    // station forever, a device or a huge file would fill its memory.
+    void picturesAreReadOnlyFromRegularFiles()
+    {
+        Db d;
+        const QString pipe = d.dir.filePath(QStringLiteral("logo.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString huge = d.dir.filePath(QStringLiteral("riesig.png"));
+        {
+            QFile f(huge);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(PictureFile::MaxBytes + 1)); // sparse: costs no disk
+        }
+        QDir(d.dir.path()).mkpath(QStringLiteral("ordner.png"));
+        for (const QString& path : {pipe, huge, QStringLiteral("/dev/zero"), d.dir.filePath(QStringLiteral("ordner.png"))})
+            d.picture(200, 48, 40, 40, QStringLiteral("Bilder"), path);
+        const TicketPage page = TicketRenderer::build(d.db, QStringLiteral("42"), d.photos);
+        QCOMPARE(page.missingPictures.size(), 4);
+        QString why;
+        QVERIFY(PictureFile::read(pipe, &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(why));
+        QVERIFY(PictureFile::read(huge, &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("größer als 32 MB")), qPrintable(why));
     }
 
     void layoutEditorWritesOnlyWhatItMust()

@@ -4,9 +4,11 @@
 #include "DatabaseEngine.h"
 #include "DatabaseError.h"
 #include "GermanText.h"
+#include "Journal.h"
 #include "PasswordHash.h"
 #include "Query.h"
 #include "Schema.h"
+#include "ServerSetup.h"
 #include "TestSupport.h"
 #include "WeighNumbers.h"
 
@@ -31,6 +33,29 @@ private:
         const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
         TestServer::useFor(path);
         return path;
+    }
+
+    // Opens the database that a connection file with address names (readable by its owner only,
+    // unless said otherwise): "geöffnet: " and where, or the message.
+    QString openWith(const QString& address, bool create = true,
+                     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile conf(Database::connectionFileFor(path));
+        if (!conf.open(QIODevice::WriteOnly))
+            return QStringLiteral("no connection file");
+        conf.write(("# Datenbankserver der Waage\n\n" + address + "\n").toUtf8());
+        conf.close();
+        conf.setPermissions(permissions);
+        Database db;
+        try {
+            db.open(path, create);
+        } catch (const DatabaseError& e) {
+            // Nothing of a message may hold more than the message itself.
+            return e.text();
+        }
+        return QStringLiteral("geöffnet: ") + db.location();
     }
 
     static qint64 count(Database& db, const QString& sql)
@@ -324,32 +349,42 @@ private Q_SLOTS:
                  1);
     }
 
-    // A server database of the schema before is brought forward at the next start as a file is: the
-    // scale's limits, the marks of simulated weighings and of tares, one company per tag.
+    // A server database of the schema before is brought forward by its owner as a file is at its next
+    // start: the scale's limits, the marks of simulated weighings and of tares, one company per tag.
+    // The stations' role may not: it says who must.
     void serverSchemaIsBroughtForward()
     {
         if (!TestServer::active())
             QSKIP("the file's upgrades are shown above");
         const QString path = freshPath();
-        {
-            Database db;
-            db.open(path, true);
-            Database::Transaction tx(db);
-            db.exec(QStringLiteral(
-                "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
-                " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
-                " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
-                " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
-                " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
-                " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
-                " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
-                " 'K'), (72, 'Zweite', 'e2 00 34 12', 'K');"
-                " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
-                " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
-                " UPDATE schemaversion SET version=6"));
-            tx.commit();
-        }
         Database db;
+        db.open(path, true);
+        const QString owner = TestServer::ownerAddress(db);
+        TestServer::execAsOwner(
+            db, QStringLiteral(
+                    "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
+                    " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
+                    " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
+                    " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
+                    " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
+                    " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
+                    " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
+                    " 'K'), (72, 'Zweite', 'e2 00 34 12', 'K');"
+                    " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
+                    " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
+                    " UPDATE schemaversion SET version=6"));
+        db.close();
+        try {
+            db.open(path, false);
+            QFAIL("the stations' role brought the schema forward");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("älteren Programmversion (6)")) &&
+                         e.message().contains(QStringLiteral("pondamir --setup-server")),
+                     qPrintable(e.message()));
+        }
+        const ServerSetup::Outcome done = ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
+        QCOMPARE(done.versionBefore, 6);
+        QVERIFY(ServerSetup::report(done).contains(QStringLiteral("von Version 6 auf Version %1").arg(Schema::CurrentVersion)));
         db.open(path, false);
         QCOMPARE(db.engine().schemaVersion(), Schema::CurrentVersion);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where eichwert=10 and hoechstlast=60000")),
@@ -635,22 +670,6 @@ private Q_SLOTS:
     // messages name the server, never the password.
     void serverProblemsAreNamed()
     {
-        auto openWith = [&](const QString& address, bool create = true) -> QString {
-            const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile conf(Database::connectionFileFor(path));
-            if (!conf.open(QIODevice::WriteOnly))
-                return QStringLiteral("no connection file");
-            conf.write(("# Datenbankserver der Waage\n\n" + address + "\n").toUtf8());
-            conf.close();
-            Database db;
-            try {
-                db.open(path, create);
-            } catch (const DatabaseError& e) {
-                return e.message();
-            }
-            return QStringLiteral("geöffnet: ") + db.location();
-        };
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
@@ -665,10 +684,11 @@ private Q_SLOTS:
 
         const QString own = TestServer::newDatabase();
         const QString as = own;
-        const QString refused = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer:falsch@")));
+        const QString station = QStringLiteral("//pondamir_station@");
+        const QString refused = openWith(QString(own).replace(station, QStringLiteral("//pruefer:falsch@")));
         QVERIFY2(refused.contains(QStringLiteral("hat die Anmeldung abgewiesen")), qPrintable(refused));
         QVERIFY(!refused.contains(QStringLiteral("falsch")));
-        const QString noPassword = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        const QString noPassword = openWith(QString(own).replace(station, QStringLiteral("//pruefer@")));
         QVERIFY2(noPassword.contains(QStringLiteral("verlangt ein Kennwort")), qPrintable(noPassword));
         // The password from libpq's password file.
         QTemporaryDir home;
@@ -679,25 +699,213 @@ private Q_SLOTS:
         pass.close();
         pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(passfile));
-        const QString withFile =
-            openWith(TestServer::newDatabase().replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        const QString withFile = openWith(TestServer::newDatabase().replace(station, QStringLiteral("//pruefer@")));
         qunsetenv("PGPASSFILE");
         QVERIFY2(withFile.startsWith(QStringLiteral("geöffnet: pruefer@")), qPrintable(withFile));
 
         // Texts compare ignoring case only where the server folds all letters.
-        const QString cLocale = openWith(QString(own).replace(QStringLiteral("/pondamir?"), QStringLiteral("/pondamir_c?")));
-        QVERIFY2(cLocale.contains(QStringLiteral("vergleicht Umlaute nicht")), qPrintable(cLocale));
+        try {
+            ServerSetup::setUp(TestServer::ownerAddress(own).replace(QStringLiteral("/pondamir?"),
+                                                                     QStringLiteral("/pondamir_c?")),
+                               QStringLiteral("pondamir_station"));
+            QFAIL("a database that does not fold umlauts was set up");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("vergleicht Umlaute nicht")), qPrintable(e.message()));
+        }
 
-        // The designer does not create; a database of a newer version is left alone.
-        const QString empty = openWith(TestServer::newDatabase(), false);
-        QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")), qPrintable(empty));
+        // The designer does not create; nor do the stations, whose role may not: the owner sets it up.
+        for (const bool create : {false, true}) {
+            const QString empty = openWith(TestServer::newEmptyDatabase(), create);
+            QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")) &&
+                         empty.contains(QStringLiteral("pondamir --setup-server")),
+                     qPrintable(empty));
+        }
+        // A database of a newer version is left alone.
         {
-            Database db;
-            db.openServer(as, true);
-            db.exec(QStringLiteral("update schemaversion set version=99"));
+            Database owner;
+            owner.openServer(TestServer::ownerAddress(as), false, true);
+            owner.exec(QStringLiteral("update schemaversion set version=99"));
         }
         const QString newer = openWith(as);
         QVERIFY2(newer.contains(QStringLiteral("neueren Programmversion (99)")), qPrintable(newer));
+    }
+
+    // The stations log in with a role that owns nothing: whatever someone does with a station's
+    // connection file, the journal can only be appended to, and nothing can be dropped or switched
+    // off. The station works all the same.
+    void stationRoleCannotChangeTheJournal_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("update") << "update wiegeprotokoll set benutzer='x'";
+        QTest::newRow("delete") << "delete from wiegeprotokoll";
+        QTest::newRow("truncate") << "truncate wiegeprotokoll";
+        QTest::newRow("disable triggers") << "alter table wiegeprotokoll disable trigger all";
+        QTest::newRow("disable a trigger") << "alter table wiegeprotokoll disable trigger wiegeprotokoll_unveraendert";
+        QTest::newRow("drop a trigger") << "drop trigger wiegeprotokoll_vollstaendig on wiegeprotokoll";
+        QTest::newRow("add a trigger") << "create trigger anders before insert on wiegeprotokoll for each row"
+                                          " execute function wiegeprotokoll_fortschreiben()";
+        QTest::newRow("replace the guard") << "create or replace function wiegeprotokoll_fortschreiben() returns"
+                                              " trigger language plpgsql as $$ begin return new; end $$";
+        QTest::newRow("drop the guard") << "drop function wiegeprotokoll_fortschreiben() cascade";
+        QTest::newRow("triggers off for the session") << "set session_replication_role = replica";
+        QTest::newRow("rename") << "alter table wiegeprotokoll rename to alt";
+        QTest::newRow("take it over") << "alter table wiegeprotokoll owner to pondamir_station";
+        QTest::newRow("drop the journal") << "drop table wiegeprotokoll";
+        QTest::newRow("drop the weighings") << "drop table wiegung cascade";
+        QTest::newRow("drop the configuration") << "drop table konfiguration";
+        QTest::newRow("drop a view") << "drop view wiegung_gesamt";
+        QTest::newRow("drop the schema") << "drop schema %1 cascade";
+        QTest::newRow("a table of its own") << "create table %1.eigene (x integer)";
+    }
+
+    void stationRoleCannotChangeTheJournal()
+    {
+        QFETCH(QString, statement);
+        if (!TestServer::active())
+            QSKIP("the file has no roles; its key is the guard");
+        Database db;
+        db.open(freshPath(), true);
+        QCOMPARE(db.roleWarning(), QString());
+        // A weighing with its entry, as the station makes them.
+        {
+            Database::Transaction tx(db);
+            Query(db)
+                .setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, netto) values (1,"
+                                       " 'Einzelwiegung', '2026-03-01 08:00:00', 730)"))
+                .execute();
+            Journal::recordRow(db, QStringLiteral("Einzelwiegung"), db.lastInsertId());
+            tx.commit();
+        }
+        Query current(db);
+        current.setSql(QStringLiteral("select current_schema()"));
+        current.open();
+        const QString schema = current.field(0, 0).asText();
+        try {
+            db.exec(QString(statement).replace(QStringLiteral("%1"), schema));
+            QFAIL("the stations' role was let through");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("permission denied")) ||
+                         e.message().contains(QLatin1String("must be owner")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll where benutzer <> 'x'")), 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pg_trigger where tgrelid = 'wiegeprotokoll'::regclass"
+                                          " and tgenabled = 'O' and not tgisinternal")),
+                 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pg_class c join pg_roles r on r.oid = c.relowner"
+                                          " where r.rolname = current_user")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from (values ('UPDATE'), ('DELETE'), ('TRUNCATE'),"
+                                          " ('TRIGGER')) p(r) where has_table_privilege('wiegeprotokoll', p.r)")),
+                 0);
+        // The station's own work goes on: appending, and changing what it may change.
+        {
+            Database::Transaction tx(db);
+            Query(db).setSql(QStringLiteral("update wiegung set netto=740 where wiegenummer=1")).execute();
+            Journal::recordRow(db, QStringLiteral("Zweitwiegung"),
+                               count(db, QStringLiteral("select id from wiegung where wiegenummer=1")));
+            tx.commit();
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll")), 2);
+    }
+
+    // A program that logs in with a role owning the tables, or sharing their owner's rights, works but
+    // says so.
+    void ownerRoleIsNamedAtOpening()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString station = TestServer::newDatabase();
+        const QString owner = TestServer::ownerAddress(station);
+        for (const QString& address :
+             {owner, QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_helfer@"))}) {
+            Database db;
+            db.openServer(address, false);
+            QVERIFY2(db.roleWarning().contains(QStringLiteral("besitzt die Tabellen")), qPrintable(db.roleWarning()));
+            QVERIFY(db.roleWarning().contains(QStringLiteral("pondamir --setup-server")));
+        }
+        Database db;
+        db.openServer(station, false);
+        QCOMPARE(db.roleWarning(), QString());
+    }
+
+    // `pondamir --setup-server`: the owner makes the tables with the content of a new database and
+    // grants the stations' role what a station needs, saying every statement; again later, it finds
+    // them made and grants the same. A role that is the owner, shares its rights or is missing is
+    // refused before anything is changed.
+    void setupServerGrantsWhatAStationNeeds()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString station = TestServer::newEmptyDatabase();
+        const QString owner = TestServer::ownerAddress(station);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+
+        const auto refused = [&](const QStringList& arguments, const QString& said) {
+            const auto [ok, report] = ServerSetup::command(dir.path(), arguments);
+            QVERIFY2(!ok && report.contains(said), qPrintable(report));
+        };
+        refused({owner, QStringLiteral("--station-role"), QStringLiteral("pondamir")}, QStringLiteral("Rolle für sich"));
+        refused({owner, QStringLiteral("--station-role=pondamir_helfer")}, QStringLiteral("Mitglied der Rolle pondamir"));
+        refused({owner, QStringLiteral("--station-role"), QStringLiteral("waage_neu")},
+                QStringLiteral("gibt es auf dem Server nicht"));
+        refused({}, QStringLiteral("nennt keinen Datenbankserver"));
+        // Never an argument itself in the answer: it may be an address with its password.
+        refused({QStringLiteral("--kennwort=geheim")}, QStringLiteral("Aufruf: pondamir --setup-server"));
+        QVERIFY(!ServerSetup::command(dir.path(), {QStringLiteral("--kennwort=geheim")}).second.contains("geheim"));
+        QCOMPARE(openWith(station, false).contains(QStringLiteral("enthält keine Tabellen")), true);
+
+        // The role from the station's connection file, the owner on the command line.
+        QFile conf(Database::connectionFileFor(QDir(dir.path()).filePath(QStringLiteral("Data/daten.db"))));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(station.toUtf8() + '\n');
+        conf.close();
+        const auto [ok, report] = ServerSetup::command(dir.path(), {owner});
+        QVERIFY2(ok, qPrintable(report));
+        const QString schema = station.section(QStringLiteral("%3D"), 1).section(QStringLiteral("%2C"), 0, 0);
+        QVERIFY2(report.contains(QStringLiteral("mit dem Inhalt einer neuen Datenbank angelegt")), qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("Eigentümer der Tabellen: pondamir; Rolle der Stationen: pondamir_station")));
+        for (const QString& line :
+             {QStringLiteral("GRANT USAGE ON SCHEMA %1 TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT ON TABLE %1.wiegeprotokoll TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1.wiegung TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1.stammsummen TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT ON TABLE %1.schemaversion TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT ON TABLE %1.wiegung_gesamt TO pondamir_station;"),
+              QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1.wiegung_id_seq TO pondamir_station;")})
+            QVERIFY2(report.contains(line.arg(schema)), qPrintable(line.arg(schema) + QLatin1Char('\n') + report));
+        QVERIFY(!report.contains(QStringLiteral("UPDATE, DELETE ON TABLE %1.wiegeprotokoll").arg(schema)));
+        // What it says it granted is what the role has, and all it has.
+        QSet<QString> said, has;
+        static const QRegularExpression grant(QStringLiteral("GRANT ([A-Z, ]+) ON TABLE (\\S+) TO pondamir_station;"));
+        for (auto m = grant.globalMatch(report); m.hasNext();) {
+            const auto g = m.next();
+            for (const QString& privilege : g.captured(1).split(QStringLiteral(", ")))
+                said << privilege + QLatin1Char(' ') + g.captured(2);
+        }
+        {
+            Database db;
+            db.openServer(owner, false, true);
+            Query q(db);
+            q.setSql(QStringLiteral("select privilege_type || ' ' || table_schema || '.' || table_name from"
+                                    " information_schema.role_table_grants where grantee = 'pondamir_station'"
+                                    " and table_schema = current_schema()"));
+            q.open();
+            for (int row = 0; row < q.rowCount(); ++row)
+                has << q.field(row, 0).asText();
+        }
+        QCOMPARE(has, said);
+        QVERIFY(said.contains(QStringLiteral("INSERT %1.wiegeprotokoll").arg(schema)));
+        QVERIFY2(openWith(station, false).startsWith(QStringLiteral("geöffnet: pondamir_station@")),
+                 qPrintable(openWith(station, false)));
+
+        const auto again = ServerSetup::command(dir.path(), {owner, QStringLiteral("--station-role"),
+                                                             QStringLiteral("pondamir_station")});
+        QVERIFY2(again.first, qPrintable(again.second));
+        QVERIFY(again.second.contains(QStringLiteral("auf dem Stand (Version %1)").arg(Schema::CurrentVersion)));
+        QCOMPARE(again.second.count(QStringLiteral("GRANT ")), report.count(QStringLiteral("GRANT ")));
+        QCOMPARE(ServerSetup::command(dir.path(), {QStringLiteral("--help")}).second, ServerSetup::usage());
     }
 
     // A result read only in part leaves the connection ready for the next statement; a connection the

@@ -11,6 +11,7 @@
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
 #include "ServerCopy.h"
+#include "ServerSetup.h"
 #include "TestSupport.h"
 #include "WeighingCommands.h"
 #include "WeightFormat.h"
@@ -349,10 +350,11 @@ private Q_SLOTS:
             " 20000 + i % 977 + 0.5, 9000 + i % 301, 11000 + i % 977 - i % 301 + 0.5, 'B-' || i, 'T-' || i,"
             " case when i % 5 = 0 then 'A' else 'E' end from n"));
         Database server;
-        const QString address = TestServer::newDatabase();
-        server.openServer(address, false, true);
+        const QString address = TestServer::newEmptyDatabase();
+        server.openServer(TestServer::ownerAddress(address), false, true);
         const ServerCopy::Counts counts = ServerCopy::run(file, server);
         QVERIFY(counts.contains({QStringLiteral("wiegung"), 100000}));
+        ServerSetup::grant(server, QStringLiteral("pondamir_station"));
         server.openServer(address, false);
 
         const auto same = [&](const EvaluationFilter& f, const char* what) {

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(f.isConfigurationOpen());
         // The administration page tells where the weighings are kept.
         const QString where = child<QLabel>(&f, "datenbank")->text();
-        QVERIFY2(TestServer::active() ? where.startsWith(QStringLiteral("Datenbankserver pondamir@127.0.0.1:"))
+        QVERIFY2(TestServer::active() ? where.startsWith(QStringLiteral("Datenbankserver pondamir_station@127.0.0.1:"))
                                       : where == QDir::toNativeSeparators(st.databasePath()),
                  qPrintable(where));
         QCOMPARE(f.windowTitle(), QStringLiteral("Pondamir Version 18.011"));
@@ -293,7 +293,7 @@ private Q_SLOTS:
             serverAddress = QString::fromUtf8(f.readAll());
             f.close();
             QFile::remove(conf);
-            TestServer::useFor(st.databasePath());
+            TestServer::useFor(st.databasePath(), false);
         } else {
             QVERIFY(QFile::rename(st.databasePath(), st.databasePath() + QStringLiteral(".weg")));
         }

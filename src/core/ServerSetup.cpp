@@ -110,10 +110,24 @@ QStringList prepare(Database& owner, const QString& stationRole)
     PostgresEngine& server = serverOf(owner);
     QStringList done;
     PostgresEngine::Standing me = server.standing();
+    // The schema the address names, never another one further along its search path.
+    Query path(owner);
+    path.setSql(QStringLiteral("SELECT current_schema()::text, (SELECT s FROM unnest(string_to_array(current_setting("
+                               "'search_path'), ',')) s WHERE trim(s) <> '\"$user\"' OR EXISTS (SELECT 1 FROM"
+                               " pg_catalog.pg_namespace WHERE nspname = current_user) LIMIT 1)"));
+    path.open();
+    const QString schema = path.field(0, 0).asText();
+    const QString named = path.field(0, 1).asText().trimmed().remove(QLatin1Char('"'));
+    const bool elsewhere = named.compare(schema, Qt::CaseInsensitive) != 0 &&
+                           !(named == QLatin1String("$user") && schema == me.role);
+    if (schema.isEmpty() || (!named.isEmpty() && elsewhere))
+        throw DatabaseError(QStringLiteral("Das Schema %1, das die Adresse nennt, gibt es nicht, oder die Rolle %2 darf "
+                                           "es nicht benutzen.")
+                                .arg(named.isEmpty() ? QStringLiteral("(keines)") : named, me.role));
     if (!server.hasTables() && !me.mayCreateTables)
         throw DatabaseError(QStringLiteral("Die Rolle %1 darf im Schema %2 keine Tabellen anlegen. Eingerichtet wird mit "
                                            "dem Eigentümer der Datenbank oder des Schemas.")
-                                .arg(me.role, scalar(owner, QStringLiteral("SELECT current_schema()")).toString()));
+                                .arg(me.role, schema));
     if (server.hasTables() && !me.mayChangeSchema)
         throw DatabaseError(
             QStringLiteral("Die Tabellen gehören nicht der Rolle %1, sondern %2. Eingerichtet wird mit der Rolle, der "

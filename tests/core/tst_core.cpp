@@ -13,12 +13,141 @@
 #include "WeighNumbers.h"
 
 #include <QFile>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// A PostgreSQL server on another machine as far as libpq can tell: it listens on every IPv4 address
+// of this one, answers the request for TLS with "S" and shakes hands with its certificate. A startup
+// message that comes through TLS is answered with an error that says it arrived; what comes without
+// TLS is not answered. On a thread of its own, for libpq connects blocking.
+class FakeTlsServer : public QThread
+{
+public:
+    FakeTlsServer(const QSslCertificate& certificate, const QSslKey& key) : m_certificate(certificate), m_key(key)
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~FakeTlsServer() override
+    {
+        requestInterruption();
+        wait();
+    }
+    quint16 port() const { return m_port; }
+    std::atomic<int> connections{0}, handshakes{0}, startups{0};
+
+protected:
+    void run() override
+    {
+        Listener server;
+        server.listen(QHostAddress::AnyIPv4);
+        m_port = server.serverPort();
+        m_ready.release();
+        while (!isInterruptionRequested()) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket*>(server.nextPendingConnection()));
+            ++connections;
+            serve(*socket);
+        }
+    }
+
+private:
+    class Listener : public QTcpServer
+    {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto* socket = new QSslSocket;
+            socket->setSocketDescriptor(descriptor);
+            addPendingConnection(socket);
+        }
+    };
+
+    void serve(QSslSocket& s)
+    {
+        QByteArray request;
+        while (request.size() < 8 && (s.bytesAvailable() > 0 || s.waitForReadyRead(3000)))
+            request += s.read(8 - request.size());
+        // SSLRequest: the length 8 and the code 1234 5679.
+        if (request != QByteArray::fromHex("0000000804d2162f"))
+            return;
+        s.write("S");
+        s.waitForBytesWritten(3000);
+        s.setLocalCertificate(m_certificate);
+        s.setPrivateKey(m_key);
+        s.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s.startServerEncryption();
+        if (!s.waitForEncrypted(5000))
+            return;
+        ++handshakes;
+        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(3000))
+            return;
+        s.readAll();
+        ++startups;
+        const QByteArray fields = QByteArray("SFATAL\0VFATAL\0C28000\0MTestserver erreicht\0\0", 43);
+        QByteArray reply("E");
+        const quint32 length = quint32(fields.size() + 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            reply += char((length >> shift) & 0xff);
+        s.write(reply + fields);
+        s.waitForBytesWritten(3000);
+        s.disconnectFromHost();
+        if (s.state() != QAbstractSocket::UnconnectedState)
+            s.waitForDisconnected(1000);
+    }
+
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+// An address of this machine that is not loopback, else its name: to the station another machine.
+QString otherHost()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    return QHostInfo::localHostName();
+}
+
+// A self-signed certificate and its key for host, made by openssl into dir as <name>.crt and .key.
+bool makeCertificate(const QString& dir, const QString& name, const QString& host)
+{
+    QHostAddress ip;
+    const QString san = ip.setAddress(host) ? QStringLiteral("IP:") + host : QStringLiteral("DNS:") + host;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=") + name, QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + san,
+                   QStringLiteral("-keyout"), QDir(dir).filePath(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                   QDir(dir).filePath(name + QStringLiteral(".crt"))});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 class CoreTest : public QObject
 {
@@ -705,8 +834,7 @@ private Q_SLOTS:
 
         // Texts compare ignoring case only where the server folds all letters.
         try {
-            ServerSetup::setUp(TestServer::ownerAddress(own).replace(QStringLiteral("/pondamir?"),
-                                                                     QStringLiteral("/pondamir_c?")),
+            ServerSetup::setUp(TestServer::ownerAddress(own).section(QLatin1Char('?'), 0, 0) + QStringLiteral("_c"),
                                QStringLiteral("pondamir_station"));
             QFAIL("a database that does not fold umlauts was set up");
         } catch (const DatabaseError& e) {
@@ -851,6 +979,8 @@ private Q_SLOTS:
         refused({owner, QStringLiteral("--station-role"), QStringLiteral("waage_neu")},
                 QStringLiteral("gibt es auf dem Server nicht"));
         refused({}, QStringLiteral("nennt keinen Datenbankserver"));
+        refused({QString(owner).replace(QStringLiteral("%3Dt"), QStringLiteral("%3Dfehlt_t"))},
+                QStringLiteral("Das Schema fehlt_t"));
         // Never an argument itself in the answer: it may be an address with its password.
         refused({QStringLiteral("--kennwort=geheim")}, QStringLiteral("Aufruf: pondamir --setup-server"));
         QVERIFY(!ServerSetup::command(dir.path(), {QStringLiteral("--kennwort=geheim")}).second.contains("geheim"));
@@ -906,6 +1036,176 @@ private Q_SLOTS:
         QVERIFY(again.second.contains(QStringLiteral("auf dem Stand (Version %1)").arg(Schema::CurrentVersion)));
         QCOMPARE(again.second.count(QStringLiteral("GRANT ")), report.count(QStringLiteral("GRANT ")));
         QCOMPARE(ServerSetup::command(dir.path(), {QStringLiteral("--help")}).second, ServerSetup::usage());
+    }
+
+    // A database that a station set up itself, as stations did before they had a role of their own:
+    // its role owns everything and is warned. Set up once by a superuser, the tables are the
+    // superuser's and the same role is a station's like any other.
+    void setupTakesTheTablesFromAStationThatOwnedThem()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString owner = TestServer::ownerAddress(TestServer::newEmptyDatabase());
+        const QString schema = owner.section(QStringLiteral("%3D"), 1).section(QStringLiteral("%2C"), 0, 0);
+        const QString superuser = QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//postgres@"));
+        {
+            Database admin;
+            admin.openServer(superuser, false, true);
+            admin.exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO pondamir_station; GRANT USAGE ON SCHEMA %1 TO pondamir")
+                           .arg(schema));
+        }
+        const QString station = QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_station@"));
+        {
+            // The station's first start of old: it could, so it made the tables.
+            Database old;
+            old.openServer(station, true);
+            QVERIFY2(old.roleWarning().contains(QStringLiteral("besitzt die Tabellen")), qPrintable(old.roleWarning()));
+        }
+        const auto [refused, why] = ServerSetup::command(QDir::tempPath(), {owner});
+        QVERIFY(!refused);
+        QVERIFY2(why.contains(QStringLiteral("gehören nicht der Rolle pondamir, sondern pondamir_station")), qPrintable(why));
+
+        const auto [ok, report] =
+            ServerSetup::command(QDir::tempPath(), {superuser, QStringLiteral("--station-role=pondamir_station")});
+        QVERIFY2(ok, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("REASSIGN OWNED BY pondamir_station TO CURRENT_USER;")), qPrintable(report));
+        Database db;
+        db.openServer(station, false);
+        QCOMPARE(db.roleWarning(), QString());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("alter table wiegeprotokoll disable trigger all")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("drop schema %1 cascade").arg(schema)));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
+    }
+
+    // To another machine the station talks TLS only, and only to a server whose certificate it
+    // trusts (sslmode=verify-full unless the connection file says otherwise): plain text is refused
+    // before anything is sent, an untrusted certificate ends the handshake before the password goes.
+    // This machine (its socket, localhost, 127.0.0.0/8, ::1) may be reached without TLS; any other
+    // name counts as another machine, even one that leads here.
+    void serversElsewhereOnlyOverVerifiedTls_data()
+    {
+        QTest::addColumn<QString>("host"); // other, name, loopback
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("rootCertificate"); // server, other, none
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("startups");
+        QTest::newRow("plain text") << "other" << "sslmode=disable" << "none" << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("TLS only if offered") << "other" << "sslmode=prefer" << "none" << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("by a name that leads here") << "name" << "sslmode=disable" << "none" << "nicht verschlüsselt"
+                                                   << 0 << 0;
+        QTest::newRow("self-signed, not trusted") << "other" << "" << "other" << "nicht als den richtigen Server" << 1
+                                                  << 0;
+        QTest::newRow("no root certificate") << "other" << "" << "none" << "~/.postgresql/root.crt" << 1 << 0;
+        QTest::newRow("trusted") << "other" << "" << "server" << "Testserver erreicht" << 1 << 1;
+        QTest::newRow("the file says otherwise") << "other" << "sslmode=require" << "none" << "Testserver erreicht" << 1
+                                                 << 1;
+        QTest::newRow("this machine, plain text") << "loopback" << "sslmode=disable" << "none" << "nicht erreichbar"
+                                                  << 1 << 0;
+    }
+
+    void serversElsewhereOnlyOverVerifiedTls()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, parameters);
+        QFETCH(QString, rootCertificate);
+        QFETCH(QString, said);
+        QFETCH(int, connections);
+        QFETCH(int, startups);
+        QString target = host == QLatin1String("loopback") ? QStringLiteral("127.0.0.1")
+                         : host == QLatin1String("name")   ? QHostInfo::localHostName()
+                                                           : otherHost();
+        if (target.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            QSKIP("this machine has no other name");
+        QTemporaryDir certificates;
+        QVERIFY(makeCertificate(certificates.path(), QStringLiteral("server"), target));
+        QVERIFY(makeCertificate(certificates.path(), QStringLiteral("other"), target));
+        const QSslCertificate certificate(readAll(certificates.filePath(QStringLiteral("server.crt"))));
+        const QSslKey key(readAll(certificates.filePath(QStringLiteral("server.key"))), QSsl::Ec);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+        FakeTlsServer server(certificate, key);
+
+        QStringList query{QStringLiteral("gssencmode=disable")};
+        if (!parameters.isEmpty())
+            query << parameters;
+        if (rootCertificate != QLatin1String("none"))
+            query << QStringLiteral("sslrootcert=") + certificates.filePath(rootCertificate + QStringLiteral(".crt"));
+        // Never the root certificate of whoever runs the tests.
+        qputenv("PGSSLROOTCERT", QFile::encodeName(certificates.filePath(QStringLiteral("fehlt.crt"))));
+        const QString message = openWith(QStringLiteral("postgresql://waage:geheim@%1:%2/waage?%3")
+                                             .arg(target)
+                                             .arg(server.port())
+                                             .arg(query.join(QLatin1Char('&'))));
+        qunsetenv("PGSSLROOTCERT");
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("geheim")));
+        QCOMPARE(server.connections.load(), connections);
+        QCOMPARE(server.startups.load(), startups);
+    }
+
+    // The password is never shown, whatever is wrong with the address around it.
+    void passwordNeverInMessages_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a port where nothing listens
+        QTest::addColumn<QString>("said");
+        QTest::newRow("% not written as %25") << "postgresql://waage:ge%heim@127.0.0.1:%1/waage" << "%25 für %";
+        QTest::newRow("% written, server gone") << "postgresql://waage:ge%25heim@127.0.0.1:%1/waage"
+                                                << "nicht erreichbar";
+        QTest::newRow("@ not written as %40") << "postgresql://waage:ge@heim@127.0.0.1:%1/waage" << "%40 für @";
+        QTest::newRow("/ not written as %2F") << "postgresql://waage:ge/heim@127.0.0.1:%1/waage" << "%2F für /";
+        QTest::newRow("a space") << "postgresql://waage:ge heim@127.0.0.1:%1/waage" << "nicht erreichbar";
+        QTest::newRow("broken address") << "postgresql://waage:geheim@[::1:%1/waage" << "keine gültige Adresse";
+        QTest::newRow("unknown parameter") << "postgresql://waage:geheim@127.0.0.1:%1/waage?kennwort=geheim"
+                                           << "keine gültige Adresse";
+        QTest::newRow("wrong mode") << "postgresql://waage:geheim@127.0.0.1:%1/waage?sslmode=geheim"
+                                    << "nicht erreichbar";
+        QTest::newRow("plain text elsewhere") << "postgresql://waage:ge%25heim@192.0.2.77:%1/waage?sslmode=disable"
+                                              << "nicht verschlüsselt";
+    }
+
+    void passwordNeverInMessages()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, said);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const QString message = openWith(address.arg(port));
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("heim")), qPrintable(message));
+    }
+
+    // As libpq treats its password file: a connection file holding a password that other users of the
+    // machine may read is not used. Without a password, or for its owner only, it is.
+    void readableConnectionFileWithPasswordIsRefused_data()
+    {
+        QTest::addColumn<QString>("credentials");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("refused");
+        const int owner = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QTest::newRow("others read it") << "waage:geheim@" << (owner | int(QFileDevice::ReadOther)) << true;
+        QTest::newRow("the group reads it") << "waage:geheim@" << (owner | int(QFileDevice::ReadGroup)) << true;
+        QTest::newRow("the owner only") << "waage:geheim@" << owner << false;
+        QTest::newRow("no password") << "waage@"
+                                     << (owner | int(QFileDevice::ReadGroup | QFileDevice::ReadOther)) << false;
+    }
+
+    void readableConnectionFileWithPasswordIsRefused()
+    {
+        QFETCH(QString, credentials);
+        QFETCH(int, permissions);
+        QFETCH(bool, refused);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const QString message = openWith(QStringLiteral("postgresql://") + credentials +
+                                             QStringLiteral("127.0.0.1:%1/waage").arg(port),
+                                         true, QFileDevice::Permissions(permissions));
+        QCOMPARE(message.contains(QStringLiteral("auch für andere Benutzer dieses Rechners lesbar")), refused);
+        QCOMPARE(message.contains(QStringLiteral("nicht erreichbar")), !refused);
+        QVERIFY(!message.contains(QStringLiteral("geheim")));
     }
 
     // A result read only in part leaves the connection ready for the next statement; a connection the

@@ -342,6 +342,38 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(&f, "Image5")->isEnabled());
     }
 
+    // A station that logs in with a role owning the tables works, and says so at its start, once: in
+    // a message and in the message window. With the stations' own role it says nothing.
+    void stationWhoseRoleOwnsTheTablesSaysSo()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        ScriptedPrompt prompt;
+        TempStation st;
+        {
+            TForm1 f(st.path());
+            QVERIFY(f.isConfigurationOpen());
+            QVERIFY(!log(f).contains(QStringLiteral("Warnung")));
+            QCOMPARE(prompt.messages, QStringList());
+        }
+        QFile conf(Database::connectionFileFor(st.databasePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        const QString station = QString::fromUtf8(conf.readAll()).trimmed();
+        conf.close();
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(TestServer::ownerAddress(station).toUtf8() + '\n');
+        conf.close();
+        TForm1 f(st.path());
+        QVERIFY(f.isConfigurationOpen());
+        f.FormActivate();
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY2(prompt.messages[0].contains(QStringLiteral("als pondamir an, und diese Rolle besitzt die Tabellen")),
+                 qPrintable(prompt.messages[0]));
+        QVERIFY(prompt.messages[0].contains(QStringLiteral("pondamir --setup-server")));
+        QCOMPARE(log(f).count(QStringLiteral("Warnung: Die Station meldet sich")), 1);
+        QCOMPARE(prompt.errors, QStringList());
+    }
+
     void superuserMakesANewDatabaseAfterTheQuestion()
     {
         SKIP_ON_SERVER("the file that goes missing");

@@ -69,7 +69,7 @@ QString roleWarningFor(const PostgresEngine::Standing& s)
                           "Verbindungsdatei dieser Station liest, kann damit die Sperren des Wiegeprotokolls "
                           "abschalten oder Tabellen löschen. Bitte die Datenbank vom Eigentümer mit \"pondamir "
                           "--setup-server\" einrichten lassen und die Stationen in Data/datenbank.conf mit der "
-                          "Stationsrolle anmelden (siehe README, Datenbankserver).")
+                          "Stationsrolle anmelden (siehe README).")
         .arg(s.role, what.join(QStringLiteral(", ")));
 }
 
@@ -186,7 +186,7 @@ void Database::openServer(const QString& address, bool createIfMissing, bool bar
             if (!createIfMissing || !standing.mayCreateTables)
                 throw DatabaseError(
                     QStringLiteral("Sie enthält keine Tabellen. Eingerichtet wird sie einmal vom Eigentümer der "
-                                   "Datenbank mit \"pondamir --setup-server\" (siehe README, Datenbankserver)."));
+                                   "Datenbank mit \"pondamir --setup-server\" (siehe README)."));
             Schema::createNew(*this, true);
             standing = names->standing();
         }

@@ -137,7 +137,7 @@ void appendCopyValue(QByteArray& line, const QVariant& v)
 // The parts of a connection URI that the checks before connecting need.
 struct Address
 {
-    QString user, host, hostaddr, port, dbname, sslmode, password;
+    QString user, host, hostaddr, port, dbname, sslmode, password, service;
 };
 
 // Where the server is, for messages: never the password.
@@ -206,6 +206,8 @@ Address parse(const QString& uri)
             a.sslmode = v;
         else if (k == "password")
             a.password = v;
+        else if (k == "service")
+            a.service = v;
     }
     PQconninfoFree(options);
     return a;
@@ -223,8 +225,11 @@ bool sameMachine(const QString& host)
 }
 
 // Where libpq will connect: the numeric addresses where given, else the names, else its environment.
+// A service of libpq's service file may lead anywhere.
 bool onThisMachine(const Address& a)
 {
+    if (!a.service.isEmpty() || !qEnvironmentVariableIsEmpty("PGSERVICE"))
+        return false;
     QString targets = a.hostaddr.isEmpty() ? qEnvironmentVariable("PGHOSTADDR") : a.hostaddr;
     if (targets.isEmpty())
         targets = a.host.isEmpty() ? qEnvironmentVariable("PGHOST") : a.host;
@@ -246,7 +251,7 @@ const char* const CertificateSteps =
     "Das Wurzelzertifikat, mit dem das Zertifikat des Servers ausgestellt ist, gehört auf dieser Station nach "
     "~/.postgresql/root.crt des Benutzers, unter dem die Station läuft, oder wird in der Verbindungsdatei mit "
     "sslrootcert=… genannt; der Name im Zertifikat des Servers muss der Servername der Verbindungsdatei sein "
-    "(siehe README, Datenbankserver).";
+    "(siehe README).";
 
 } // namespace
 
@@ -304,12 +309,12 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
             throw DatabaseError(
                 QStringLiteral("Die Datenbank auf dem Server %1 gibt es nicht: %2").arg(where, reason));
         if (reason.contains(QLatin1String("does not support SSL")))
-            throw DatabaseError(QStringLiteral("Der Datenbankserver %1 bietet keine verschlüsselte Verbindung an: %2. Auf "
-                                               "dem Server TLS einschalten (ssl = on mit Zertifikat und Schlüssel des "
-                                               "Servers). %3")
-                                    .arg(where, reason, QLatin1String(CertificateSteps)));
-        if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive) ||
-            reason.contains(QLatin1String("SSL")))
+            throw DatabaseError(
+                QStringLiteral("Der Datenbankserver %1 bietet keine verschlüsselte Verbindung an: %2. Auf "
+                               "dem Server TLS einschalten (ssl = on mit Zertifikat und Schlüssel des "
+                               "Servers). %3")
+                    .arg(where, reason, QLatin1String(CertificateSteps)));
+        if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive) || reason.contains(QLatin1String("SSL")))
             throw DatabaseError(QStringLiteral("Die Station verbindet sich nicht mit dem Datenbankserver %1, weil sie "
                                                "ihn nicht als den richtigen Server erkennen kann: %2. %3")
                                     .arg(where, reason, QLatin1String(CertificateSteps)));
@@ -530,17 +535,18 @@ PostgresEngine::Standing PostgresEngine::standing()
     run(QStringLiteral(
             "SELECT current_user::text, (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user),"
             " COALESCE((SELECT pg_has_role(current_user, c.relowner, 'MEMBER') FROM pg_catalog.pg_class c"
-            "   WHERE c.oid = to_regclass('wiegeprotokoll')), false),"
+            "   WHERE c.oid = to_regclass(quote_ident(current_schema()) || '.wiegeprotokoll')), false),"
             " COALESCE((SELECT pg_has_role(current_user, n.nspowner, 'MEMBER') FROM pg_catalog.pg_namespace n"
             "   WHERE n.nspname = current_schema()), false),"
             " (SELECT pg_has_role(current_user, d.datdba, 'MEMBER') FROM pg_catalog.pg_database d"
             "   WHERE d.datname = current_database()),"
             " COALESCE((SELECT has_table_privilege(c.oid, 'UPDATE') OR has_table_privilege(c.oid, 'DELETE')"
             "   OR has_table_privilege(c.oid, 'TRUNCATE') OR has_table_privilege(c.oid, 'TRIGGER')"
-            "   FROM pg_catalog.pg_class c WHERE c.oid = to_regclass('wiegeprotokoll')), false),"
+            "   FROM pg_catalog.pg_class c WHERE c.oid = to_regclass(quote_ident(current_schema()) || "
+            "'.wiegeprotokoll')), false),"
             " COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false),"
             " (SELECT pg_has_role(current_user, c.relowner, 'MEMBER') FROM pg_catalog.pg_class c"
-            "   WHERE c.oid = to_regclass('schemaversion'))"),
+            "   WHERE c.oid = to_regclass(quote_ident(current_schema()) || '.schemaversion'))"),
         {}, &row);
     Standing s;
     if (row.values.size() < 8)
@@ -601,7 +607,8 @@ bool PostgresEngine::hasTables()
 int PostgresEngine::schemaVersion()
 {
     FirstValue exists;
-    run(QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL"), {}, &exists);
+    run(QStringLiteral("SELECT to_regclass(quote_ident(current_schema()) || '.schemaversion') IS NOT NULL"), {},
+        &exists);
     if (exists.value.toLongLong() == 0)
         return 0;
     FirstValue v;

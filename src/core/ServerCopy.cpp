@@ -3,8 +3,8 @@
 #include "Database.h"
 #include "DatabaseEngine.h"
 #include "DatabaseError.h"
-#include "Query.h"
 #include "PostgresEngine.h"
+#include "Query.h"
 #include "Schema.h"
 #include "ServerSetup.h"
 
@@ -99,9 +99,10 @@ std::pair<bool, QString> copyStation(const QString& stationDir, const QStringLis
         try {
             statements << ServerSetup::grant(server, role);
         } catch (const DatabaseError& e) {
-            return {false, QStringLiteral("Die Datenbank wurde kopiert, aber die Rechte der Stationen sind nicht erteilt: "
-                                          "%1\nBitte pondamir --setup-server ausführen.")
-                               .arg(e.text())};
+            return {false,
+                    QStringLiteral("Die Datenbank wurde kopiert, aber die Rechte der Stationen sind nicht erteilt: "
+                                   "%1\nBitte pondamir --setup-server ausführen.")
+                        .arg(e.text())};
         }
         QStringList lines{QStringLiteral("Die Datenbank %1 wurde auf den Server %2 kopiert:")
                               .arg(QDir::toNativeSeparators(path), server.location())};

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 class Database;

@@ -50,24 +50,24 @@ QSet<QString> stationRelations()
 QString usage()
 {
     return QStringLiteral(
-        "Aufruf: pondamir --setup-server [ADRESSE-DES-EIGENTÜMERS] [--station-role ROLLE]\n"
-        "        pondamir --copy-to-server [ADRESSE-DES-EIGENTÜMERS] [--station-role ROLLE]\n"
-        "\n"
-        "--setup-server richtet die Datenbank auf dem PostgreSQL-Server für die Stationen ein: als ihr\n"
-        "Eigentümer legt es die Tabellen mit dem Inhalt einer neuen Datenbank an oder bringt sie auf den\n"
-        "Stand dieser Programmversion, und es gibt der Rolle der Stationen die Rechte, die eine Station\n"
-        "braucht: lesen und schreiben, das Wiegeprotokoll nur fortschreiben, nichts besitzen. Jedes GRANT\n"
-        "wird ausgegeben. Nach einem Update des Programms einmal erneut ausführen.\n"
-        "--copy-to-server kopiert Data/daten.db in die leere Datenbank des Servers und richtet sie ebenso ein.\n"
-        "\n"
-        "  ADRESSE-DES-EIGENTÜMERS  libpq-URI der Rolle, der die Tabellen gehören (sollen), z. B.\n"
-        "                           postgresql://pondamir_eigner@server.example/pondamir\n"
-        "                           (das Kennwort aus ~/.pgpass oder PGPASSWORD). Ohne: die Adresse in\n"
-        "                           Data/datenbank.conf.\n"
-        "  --station-role ROLLE     die Rolle, mit der sich die Stationen anmelden. Ohne: die Rolle in\n"
-        "                           Data/datenbank.conf, wenn sie nicht der Eigentümer ist, sonst %1.\n"
-        "                           Fehlt sie auf dem Server, wird sie ohne Kennwort angelegt, wo der\n"
-        "                           Eigentümer Rollen anlegen darf.")
+               "Aufruf: pondamir --setup-server [ADRESSE-DES-EIGENTÜMERS] [--station-role ROLLE]\n"
+               "        pondamir --copy-to-server [ADRESSE-DES-EIGENTÜMERS] [--station-role ROLLE]\n"
+               "\n"
+               "--setup-server richtet die Datenbank auf dem PostgreSQL-Server für die Stationen ein: als ihr\n"
+               "Eigentümer legt es die Tabellen mit dem Inhalt einer neuen Datenbank an oder bringt sie auf den\n"
+               "Stand dieser Programmversion, und es gibt der Rolle der Stationen die Rechte, die eine Station\n"
+               "braucht: lesen und schreiben, das Wiegeprotokoll nur fortschreiben, nichts besitzen. Jedes GRANT\n"
+               "wird ausgegeben. Nach einem Update des Programms einmal erneut ausführen.\n"
+               "--copy-to-server kopiert Data/daten.db in die leere Datenbank des Servers und richtet sie ebenso ein.\n"
+               "\n"
+               "  ADRESSE-DES-EIGENTÜMERS  libpq-URI der Rolle, der die Tabellen gehören (sollen), z. B.\n"
+               "                           postgresql://pondamir_eigner@server.example/pondamir\n"
+               "                           (das Kennwort aus ~/.pgpass oder PGPASSWORD). Ohne: die Adresse in\n"
+               "                           Data/datenbank.conf.\n"
+               "  --station-role ROLLE     die Rolle, mit der sich die Stationen anmelden. Ohne: die Rolle in\n"
+               "                           Data/datenbank.conf, wenn sie nicht der Eigentümer ist, sonst %1.\n"
+               "                           Fehlt sie auf dem Server, wird sie ohne Kennwort angelegt, wo der\n"
+               "                           Eigentümer Rollen anlegen darf.")
         .arg(QLatin1String(DefaultStationRole));
 }
 
@@ -87,7 +87,8 @@ Request parse(const QStringList& arguments)
             r.ownerAddress = a;
         } else {
             // Never the argument itself: it may be an address with a password.
-            throw DatabaseError(QStringLiteral("Unbekannte Angabe Nr. %1 auf der Befehlszeile.\n\n%2").arg(i + 1).arg(usage()));
+            throw DatabaseError(
+                QStringLiteral("Unbekannte Angabe Nr. %1 auf der Befehlszeile.\n\n%2").arg(i + 1).arg(usage()));
         }
     }
     if (!r.help && r.stationRole.isEmpty() && arguments.contains(QStringLiteral("--station-role")))
@@ -118,24 +119,28 @@ QStringList prepare(Database& owner, const QString& stationRole)
     path.open();
     const QString schema = path.field(0, 0).asText();
     const QString named = path.field(0, 1).asText().trimmed().remove(QLatin1Char('"'));
-    const bool elsewhere = named.compare(schema, Qt::CaseInsensitive) != 0 &&
-                           !(named == QLatin1String("$user") && schema == me.role);
+    const bool elsewhere =
+        named.compare(schema, Qt::CaseInsensitive) != 0 && !(named == QLatin1String("$user") && schema == me.role);
     if (schema.isEmpty() || (!named.isEmpty() && elsewhere))
-        throw DatabaseError(QStringLiteral("Das Schema %1, das die Adresse nennt, gibt es nicht, oder die Rolle %2 darf "
-                                           "es nicht benutzen.")
-                                .arg(named.isEmpty() ? QStringLiteral("(keines)") : named, me.role));
+        throw DatabaseError(
+            QStringLiteral("Das Schema %1, das die Adresse nennt, gibt es nicht, oder die Rolle %2 darf "
+                           "es nicht benutzen.")
+                .arg(named.isEmpty() ? QStringLiteral("(keines)") : named, me.role));
     if (!server.hasTables() && !me.mayCreateTables)
-        throw DatabaseError(QStringLiteral("Die Rolle %1 darf im Schema %2 keine Tabellen anlegen. Eingerichtet wird mit "
-                                           "dem Eigentümer der Datenbank oder des Schemas.")
-                                .arg(me.role, schema));
+        throw DatabaseError(
+            QStringLiteral("Die Rolle %1 darf im Schema %2 keine Tabellen anlegen. Eingerichtet wird mit "
+                           "dem Eigentümer der Datenbank oder des Schemas.")
+                .arg(me.role, schema));
     if (server.hasTables() && !me.mayChangeSchema)
         throw DatabaseError(
             QStringLiteral("Die Tabellen gehören nicht der Rolle %1, sondern %2. Eingerichtet wird mit der Rolle, der "
                            "sie gehören, oder als Superuser (der sie, gehören sie noch den Stationen, ihrem neuen "
                            "Eigentümer übergibt).")
-                .arg(me.role, scalar(owner, QStringLiteral("SELECT pg_get_userbyid(relowner)::text FROM"
-                                                           " pg_catalog.pg_class WHERE oid = to_regclass('schemaversion')"))
-                                  .toString()));
+                .arg(me.role,
+                     scalar(owner, QStringLiteral("SELECT pg_get_userbyid(relowner)::text FROM"
+                                                  " pg_catalog.pg_class WHERE oid = "
+                                                  "to_regclass(quote_ident(current_schema()) || '.schemaversion')"))
+                         .toString()));
     if (stationRole == me.role)
         throw DatabaseError(QStringLiteral("Die Stationen brauchen eine Rolle für sich: %1 ist die Rolle, mit der "
                                            "eingerichtet wird und der die Tabellen gehören. Bitte mit --station-role "
@@ -143,19 +148,21 @@ QStringList prepare(Database& owner, const QString& stationRole)
                                 .arg(me.role, QLatin1String(DefaultStationRole)));
     const QString quoted = scalar(owner, QStringLiteral("SELECT quote_ident(?)"), {stationRole}).toString();
     Query role(owner);
-    role.setSql(QStringLiteral("SELECT r.rolsuper, pg_has_role(r.oid, current_user, 'MEMBER') FROM pg_catalog.pg_roles r"
-                               " WHERE r.rolname = ?"),
-                {stationRole});
+    role.setSql(
+        QStringLiteral("SELECT r.rolsuper, pg_has_role(r.oid, current_user, 'MEMBER') FROM pg_catalog.pg_roles r"
+                       " WHERE r.rolname = ?"),
+        {stationRole});
     role.open();
     if (role.isEmpty()) {
         const QString create = QStringLiteral("CREATE ROLE %1 LOGIN").arg(quoted);
         try {
             owner.exec(create);
         } catch (const DatabaseError& e) {
-            throw DatabaseError(QStringLiteral("Die Rolle %1 der Stationen gibt es auf dem Server nicht, und %2 darf sie "
-                                               "nicht anlegen (%3). Bitte als Superuser anlegen, z. B. in psql: "
-                                               "CREATE ROLE %1 LOGIN PASSWORD '…'; dann erneut einrichten.")
-                                    .arg(quoted, me.role, e.message()));
+            throw DatabaseError(
+                QStringLiteral("Die Rolle %1 der Stationen gibt es auf dem Server nicht, und %2 darf sie "
+                               "nicht anlegen (%3). Bitte als Superuser anlegen, z. B. in psql: "
+                               "CREATE ROLE %1 LOGIN PASSWORD '…'; dann erneut einrichten.")
+                    .arg(quoted, me.role, e.message()));
         }
         done << create;
     } else if (role.field(0, 0).asBool()) {
@@ -234,8 +241,8 @@ QStringList grant(Database& owner, const QString& stationRole)
         }
     }
     if (journal.isEmpty())
-        throw DatabaseError(QStringLiteral("Im Schema %1 fehlt das Wiegeprotokoll; die Datenbank ist nicht eingerichtet.")
-                                .arg(schema));
+        throw DatabaseError(
+            QStringLiteral("Im Schema %1 fehlt das Wiegeprotokoll; die Datenbank ist nicht eingerichtet.").arg(schema));
 
     QStringList statements = {
         // What the role had, from whatever granted it, goes first: what follows is all it has.
@@ -272,22 +279,24 @@ QStringList grant(Database& owner, const QString& stationRole)
     }
     // What the role can do in the end, however it came by it.
     Query check(owner);
-    check.setSql(QStringLiteral(
-                     "SELECT has_table_privilege(?1::name, ?2::text, 'UPDATE')"
-                     " OR has_table_privilege(?1::name, ?2::text, 'DELETE')"
-                     " OR has_table_privilege(?1::name, ?2::text, 'TRUNCATE')"
-                     " OR has_table_privilege(?1::name, ?2::text, 'TRIGGER'),"
-                     " has_schema_privilege(?1::name, current_schema(), 'CREATE'),"
-                     " pg_has_role(?1::name, (SELECT relowner FROM pg_catalog.pg_class WHERE oid = (?2::text)::regclass),"
-                     " 'MEMBER')"),
-                 {stationRole, journal});
+    check.setSql(
+        QStringLiteral(
+            "SELECT has_table_privilege(?1::name, ?2::text, 'UPDATE')"
+            " OR has_table_privilege(?1::name, ?2::text, 'DELETE')"
+            " OR has_table_privilege(?1::name, ?2::text, 'TRUNCATE')"
+            " OR has_table_privilege(?1::name, ?2::text, 'TRIGGER'),"
+            " has_schema_privilege(?1::name, current_schema(), 'CREATE'),"
+            " pg_has_role(?1::name, (SELECT relowner FROM pg_catalog.pg_class WHERE oid = (?2::text)::regclass),"
+            " 'MEMBER')"),
+        {stationRole, journal});
     check.open();
     if (check.field(0, 0).asBool() || check.field(0, 1).asBool() || check.field(0, 2).asBool())
-        throw DatabaseError(QStringLiteral("Die Rolle %1 der Stationen dürfte auch danach das Wiegeprotokoll ändern oder "
-                                           "im Schema %2 eigene Tabellen anlegen (über eine andere Rolle, deren "
-                                           "Mitglied sie ist, oder über Rechte für alle). Bitte das aufheben und "
-                                           "erneut einrichten.")
-                                .arg(role, schema));
+        throw DatabaseError(
+            QStringLiteral("Die Rolle %1 der Stationen dürfte auch danach das Wiegeprotokoll ändern oder "
+                           "im Schema %2 eigene Tabellen anlegen (über eine andere Rolle, deren "
+                           "Mitglied sie ist, oder über Rechte für alle). Bitte das aufheben und "
+                           "erneut einrichten.")
+                .arg(role, schema));
     tx.commit();
     return statements;
 }
@@ -315,8 +324,9 @@ QStringList notes(const QString& role, const QStringList& statements)
 {
     QStringList lines;
     if (!statements.filter(QStringLiteral("CREATE ROLE")).isEmpty())
-        lines << QStringLiteral("Die Rolle %1 wurde ohne Kennwort angelegt: bitte eines setzen (in psql: \\password %1) "
-                                "und es den Stationen in ~/.pgpass geben.")
+        lines << QStringLiteral(
+                     "Die Rolle %1 wurde ohne Kennwort angelegt: bitte eines setzen (in psql: \\password %1) "
+                     "und es den Stationen in ~/.pgpass geben.")
                      .arg(role);
     lines << QStringLiteral("Die Stationen melden sich in Data/datenbank.conf als %1 an, z. B. "
                             "postgresql://%1@server.example/datenbank.")

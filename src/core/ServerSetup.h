@@ -43,9 +43,9 @@ QString stationRoleFor(const QString& asked, const QString& connectionFileAddres
 
 struct Outcome
 {
-    QString where;     // the database, for the report
-    QString owner;     // the role that owns the tables
-    QString role;      // the stations' role
+    QString where;         // the database, for the report
+    QString owner;         // the role that owns the tables
+    QString role;          // the stations' role
     int versionBefore = 0; // 0: the tables were made
     QStringList statements;
 };

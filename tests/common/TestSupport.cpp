@@ -6,15 +6,15 @@
 #include "ServerSetup.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -152,9 +152,10 @@ void createTrigger(Database& db, const QString& name, const QString& when, const
                    const QString& fileBody, const QString& serverBody)
 {
     if (db.kind() == Database::Kind::Server) {
-        execAsOwner(db, QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN NULL; "
-                                       "END $$; CREATE TRIGGER %1 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
-                            .arg(name, serverBody, when, table));
+        execAsOwner(db,
+                    QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN NULL; "
+                                   "END $$; CREATE TRIGGER %1 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
+                        .arg(name, serverBody, when, table));
     } else {
         db.exec(QStringLiteral("CREATE TRIGGER %1 %2 ON %3 BEGIN %4; END").arg(name, when, table, fileBody));
     }

@@ -134,9 +134,9 @@ bool makeCertificate(const QString& dir, const QString& name, const QString& hos
     openssl.start(QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=") + name, QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + san,
-                   QStringLiteral("-keyout"), QDir(dir).filePath(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + san, QStringLiteral("-keyout"),
+                   QDir(dir).filePath(name + QStringLiteral(".key")), QStringLiteral("-out"),
                    QDir(dir).filePath(name + QStringLiteral(".crt"))});
     return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
@@ -490,18 +490,19 @@ private Q_SLOTS:
         db.open(path, true);
         const QString owner = TestServer::ownerAddress(db);
         TestServer::execAsOwner(
-            db, QStringLiteral(
-                    "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
-                    " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
-                    " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
-                    " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
-                    " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
-                    " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
-                    " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
-                    " 'K'), (72, 'Zweite', 'e2 00 34 12', 'K');"
-                    " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
-                    " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
-                    " UPDATE schemaversion SET version=6"));
+            db,
+            QStringLiteral(
+                "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
+                " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
+                " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
+                " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
+                " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
+                " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
+                " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
+                " 'K'), (72, 'Zweite', 'e2 00 34 12', 'K');"
+                " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
+                " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
+                " UPDATE schemaversion SET version=6"));
         db.close();
         try {
             db.open(path, false);
@@ -513,7 +514,8 @@ private Q_SLOTS:
         }
         const ServerSetup::Outcome done = ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
         QCOMPARE(done.versionBefore, 6);
-        QVERIFY(ServerSetup::report(done).contains(QStringLiteral("von Version 6 auf Version %1").arg(Schema::CurrentVersion)));
+        QVERIFY(ServerSetup::report(done).contains(
+            QStringLiteral("von Version 6 auf Version %1").arg(Schema::CurrentVersion)));
         db.open(path, false);
         QCOMPARE(db.engine().schemaVersion(), Schema::CurrentVersion);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where eichwert=10 and hoechstlast=60000")),
@@ -974,8 +976,10 @@ private Q_SLOTS:
             const auto [ok, report] = ServerSetup::command(dir.path(), arguments);
             QVERIFY2(!ok && report.contains(said), qPrintable(report));
         };
-        refused({owner, QStringLiteral("--station-role"), QStringLiteral("pondamir")}, QStringLiteral("Rolle für sich"));
-        refused({owner, QStringLiteral("--station-role=pondamir_helfer")}, QStringLiteral("Mitglied der Rolle pondamir"));
+        refused({owner, QStringLiteral("--station-role"), QStringLiteral("pondamir")},
+                QStringLiteral("Rolle für sich"));
+        refused({owner, QStringLiteral("--station-role=pondamir_helfer")},
+                QStringLiteral("Mitglied der Rolle pondamir"));
         refused({owner, QStringLiteral("--station-role"), QStringLiteral("waage_neu")},
                 QStringLiteral("gibt es auf dem Server nicht"));
         refused({}, QStringLiteral("nennt keinen Datenbankserver"));
@@ -995,7 +999,8 @@ private Q_SLOTS:
         QVERIFY2(ok, qPrintable(report));
         const QString schema = station.section(QStringLiteral("%3D"), 1).section(QStringLiteral("%2C"), 0, 0);
         QVERIFY2(report.contains(QStringLiteral("mit dem Inhalt einer neuen Datenbank angelegt")), qPrintable(report));
-        QVERIFY(report.contains(QStringLiteral("Eigentümer der Tabellen: pondamir; Rolle der Stationen: pondamir_station")));
+        QVERIFY(report.contains(
+            QStringLiteral("Eigentümer der Tabellen: pondamir; Rolle der Stationen: pondamir_station")));
         for (const QString& line :
              {QStringLiteral("GRANT USAGE ON SCHEMA %1 TO pondamir_station;"),
               QStringLiteral("GRANT SELECT, INSERT ON TABLE %1.wiegeprotokoll TO pondamir_station;"),
@@ -1030,8 +1035,8 @@ private Q_SLOTS:
         QVERIFY2(openWith(station, false).startsWith(QStringLiteral("geöffnet: pondamir_station@")),
                  qPrintable(openWith(station, false)));
 
-        const auto again = ServerSetup::command(dir.path(), {owner, QStringLiteral("--station-role"),
-                                                             QStringLiteral("pondamir_station")});
+        const auto again = ServerSetup::command(
+            dir.path(), {owner, QStringLiteral("--station-role"), QStringLiteral("pondamir_station")});
         QVERIFY2(again.first, qPrintable(again.second));
         QVERIFY(again.second.contains(QStringLiteral("auf dem Stand (Version %1)").arg(Schema::CurrentVersion)));
         QCOMPARE(again.second.count(QStringLiteral("GRANT ")), report.count(QStringLiteral("GRANT ")));
@@ -1054,7 +1059,8 @@ private Q_SLOTS:
             admin.exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO pondamir_station; GRANT USAGE ON SCHEMA %1 TO pondamir")
                            .arg(schema));
         }
-        const QString station = QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_station@"));
+        const QString station =
+            QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_station@"));
         {
             // The station's first start of old: it could, so it made the tables.
             Database old;
@@ -1063,16 +1069,19 @@ private Q_SLOTS:
         }
         const auto [refused, why] = ServerSetup::command(QDir::tempPath(), {owner});
         QVERIFY(!refused);
-        QVERIFY2(why.contains(QStringLiteral("gehören nicht der Rolle pondamir, sondern pondamir_station")), qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("gehören nicht der Rolle pondamir, sondern pondamir_station")),
+                 qPrintable(why));
 
         const auto [ok, report] =
             ServerSetup::command(QDir::tempPath(), {superuser, QStringLiteral("--station-role=pondamir_station")});
         QVERIFY2(ok, qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("REASSIGN OWNED BY pondamir_station TO CURRENT_USER;")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("REASSIGN OWNED BY pondamir_station TO CURRENT_USER;")),
+                 qPrintable(report));
         Database db;
         db.openServer(station, false);
         QCOMPARE(db.roleWarning(), QString());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("alter table wiegeprotokoll disable trigger all")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.exec(QStringLiteral("alter table wiegeprotokoll disable trigger all")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("drop schema %1 cascade").arg(schema)));
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
     }
@@ -1090,18 +1099,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::addColumn<int>("connections");
         QTest::addColumn<int>("startups");
-        QTest::newRow("plain text") << "other" << "sslmode=disable" << "none" << "nicht verschlüsselt" << 0 << 0;
-        QTest::newRow("TLS only if offered") << "other" << "sslmode=prefer" << "none" << "nicht verschlüsselt" << 0 << 0;
-        QTest::newRow("by a name that leads here") << "name" << "sslmode=disable" << "none" << "nicht verschlüsselt"
-                                                   << 0 << 0;
-        QTest::newRow("self-signed, not trusted") << "other" << "" << "other" << "nicht als den richtigen Server" << 1
-                                                  << 0;
-        QTest::newRow("no root certificate") << "other" << "" << "none" << "~/.postgresql/root.crt" << 1 << 0;
-        QTest::newRow("trusted") << "other" << "" << "server" << "Testserver erreicht" << 1 << 1;
-        QTest::newRow("the file says otherwise") << "other" << "sslmode=require" << "none" << "Testserver erreicht" << 1
-                                                 << 1;
-        QTest::newRow("this machine, plain text") << "loopback" << "sslmode=disable" << "none" << "nicht erreichbar"
-                                                  << 1 << 0;
+        QTest::newRow("plain text") << "other"
+                                    << "sslmode=disable"
+                                    << "none"
+                                    << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("TLS only if offered") << "other"
+                                             << "sslmode=prefer"
+                                             << "none"
+                                             << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("by a name that leads here") << "name"
+                                                   << "sslmode=disable"
+                                                   << "none"
+                                                   << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("self-signed, not trusted") << "other"
+                                                  << ""
+                                                  << "other"
+                                                  << "nicht als den richtigen Server" << 1 << 0;
+        QTest::newRow("no root certificate") << "other"
+                                             << ""
+                                             << "none"
+                                             << "~/.postgresql/root.crt" << 1 << 0;
+        QTest::newRow("trusted") << "other"
+                                 << ""
+                                 << "server"
+                                 << "Testserver erreicht" << 1 << 1;
+        QTest::newRow("the file says otherwise") << "other"
+                                                 << "sslmode=require"
+                                                 << "none"
+                                                 << "Testserver erreicht" << 1 << 1;
+        QTest::newRow("this machine, plain text") << "loopback"
+                                                  << "sslmode=disable"
+                                                  << "none"
+                                                  << "nicht erreichbar" << 1 << 0;
     }
 
     void serversElsewhereOnlyOverVerifiedTls()
@@ -1148,13 +1177,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address"); // %1: a port where nothing listens
         QTest::addColumn<QString>("said");
-        QTest::newRow("% not written as %25") << "postgresql://waage:ge%heim@127.0.0.1:%1/waage" << "%25 für %";
+        QTest::newRow("% not written as %25") << "postgresql://waage:ge%heim@127.0.0.1:%1/waage"
+                                              << "%25 für %";
         QTest::newRow("% written, server gone") << "postgresql://waage:ge%25heim@127.0.0.1:%1/waage"
                                                 << "nicht erreichbar";
-        QTest::newRow("@ not written as %40") << "postgresql://waage:ge@heim@127.0.0.1:%1/waage" << "%40 für @";
-        QTest::newRow("/ not written as %2F") << "postgresql://waage:ge/heim@127.0.0.1:%1/waage" << "%2F für /";
-        QTest::newRow("a space") << "postgresql://waage:ge heim@127.0.0.1:%1/waage" << "nicht erreichbar";
-        QTest::newRow("broken address") << "postgresql://waage:geheim@[::1:%1/waage" << "keine gültige Adresse";
+        QTest::newRow("@ not written as %40") << "postgresql://waage:ge@heim@127.0.0.1:%1/waage"
+                                              << "%40 für @";
+        QTest::newRow("/ not written as %2F") << "postgresql://waage:ge/heim@127.0.0.1:%1/waage"
+                                              << "%2F für /";
+        QTest::newRow("a space") << "postgresql://waage:ge heim@127.0.0.1:%1/waage"
+                                 << "nicht erreichbar";
+        QTest::newRow("broken address") << "postgresql://waage:geheim@[::1:%1/waage"
+                                        << "keine gültige Adresse";
         QTest::newRow("unknown parameter") << "postgresql://waage:geheim@127.0.0.1:%1/waage?kennwort=geheim"
                                            << "keine gültige Adresse";
         QTest::newRow("wrong mode") << "postgresql://waage:geheim@127.0.0.1:%1/waage?sslmode=geheim"
@@ -1187,8 +1221,8 @@ private Q_SLOTS:
         QTest::newRow("others read it") << "waage:geheim@" << (owner | int(QFileDevice::ReadOther)) << true;
         QTest::newRow("the group reads it") << "waage:geheim@" << (owner | int(QFileDevice::ReadGroup)) << true;
         QTest::newRow("the owner only") << "waage:geheim@" << owner << false;
-        QTest::newRow("no password") << "waage@"
-                                     << (owner | int(QFileDevice::ReadGroup | QFileDevice::ReadOther)) << false;
+        QTest::newRow("no password") << "waage@" << (owner | int(QFileDevice::ReadGroup | QFileDevice::ReadOther))
+                                     << false;
     }
 
     void readableConnectionFileWithPasswordIsRefused()
@@ -1200,9 +1234,9 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        const QString message = openWith(QStringLiteral("postgresql://") + credentials +
-                                             QStringLiteral("127.0.0.1:%1/waage").arg(port),
-                                         true, QFileDevice::Permissions(permissions));
+        const QString message =
+            openWith(QStringLiteral("postgresql://") + credentials + QStringLiteral("127.0.0.1:%1/waage").arg(port),
+                     true, QFileDevice::Permissions(permissions));
         QCOMPARE(message.contains(QStringLiteral("auch für andere Benutzer dieses Rechners lesbar")), refused);
         QCOMPARE(message.contains(QStringLiteral("nicht erreichbar")), !refused);
         QVERIFY(!message.contains(QStringLiteral("geheim")));

@@ -329,7 +329,7 @@ private Q_SLOTS:
             e.vorherigerHash = previous;
             e.hash = Journal::hashOf(e);
             a.execAsOwner(QStringLiteral("update wiegeprotokoll set zeile=?, vorheriger_hash=?, hash=? where id=?"),
-                   {e.zeile, e.vorherigerHash, e.hash, e.id});
+                          {e.zeile, e.vorherigerHash, e.hash, e.id});
             previous = e.hash;
         }
         // The database agrees with itself now ...

@@ -294,8 +294,8 @@ QStringList grant(Database& owner, const QString& stationRole)
         throw DatabaseError(
             QStringLiteral("Die Rolle %1 der Stationen dürfte auch danach das Wiegeprotokoll ändern oder "
                            "im Schema %2 eigene Tabellen anlegen (über eine andere Rolle, deren "
-                           "Mitglied sie ist, oder über Rechte für alle). Bitte das aufheben und "
-                           "erneut einrichten.")
+                           "Mitglied sie ist, oder über Rechte für alle). Bitte das als Superuser aufheben, "
+                           "z. B. REVOKE CREATE ON SCHEMA %2 FROM PUBLIC, und erneut einrichten.")
                 .arg(role, schema));
     tx.commit();
     return statements;

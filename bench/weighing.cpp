@@ -118,7 +118,6 @@ int main(int argc, char** argv)
     if (server.running()) {
         const QString serverStation = dir.filePath(QStringLiteral("server"));
         const QString address = server.database();
-        server.station(serverStation, address);
         QElapsedTimer t;
         t.start();
         Database file, target;
@@ -126,6 +125,7 @@ int main(int argc, char** argv)
         target.openServer(address, false, true);
         ServerCopy::run(file, target);
         std::printf("copied to the server in %.1f s\n", t.elapsed() / 1000.0);
+        server.station(serverStation, server.stationAddress(address));
         onServer = measureStation(serverStation);
     }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-serialport-dev qt6-webengine-dev libgl-dev
-    libsqlcipher-dev sqlcipher libssl-dev libxlsxwriter-dev libpq-dev postgresql postgresql-contrib
+    libsqlcipher-dev sqlcipher libssl-dev openssl libxlsxwriter-dev libpq-dev postgresql postgresql-contrib
     fonts-crosextra-carlito fonts-liberation2
     xvfb xauth imagemagick poppler-utils unzip clang-format
     libreoffice-calc-nogui libreoffice-writer-nogui qt6-translations-l10n

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the tests: `start DIR` creates and starts it on a free port on
-# loopback, in a temporary folder, and writes the address of its test database to DIR/uri; `stop DIR`
-# stops it and removes both. Run as root, the server runs as the unprivileged user nobody
+# loopback, in a temporary folder, and writes the addresses of its test database to DIR/uri (as the
+# stations' role pondamir_station, which owns nothing) and DIR/owner-uri (as its owner pondamir);
+# `stop DIR` stops it and removes both. Run as root, the server runs as the unprivileged user nobody
 # (PostgreSQL refuses root).
 set -euo pipefail
 action=${1:?start or stop}
@@ -62,10 +63,15 @@ done
 [ -n "${port:-}" ] || { cat "$cluster/server.log" >&2; exit 1; }
 
 psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres)
+# The owner of the test database makes the schemas and tables; the stations log in as
+# pondamir_station, a role of their own. pruefer is a station that gives a password; pondamir_helfer a
+# role that shares the owner's rights, which no station may have.
 "${psql[@]}" -d postgres -c "CREATE ROLE pondamir LOGIN" -c "CREATE DATABASE pondamir OWNER pondamir" \
-    -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim'" \
+    -c "CREATE ROLE pondamir_station LOGIN" \
+    -c "CREATE ROLE pruefer LOGIN PASSWORD 'geheim' IN ROLE pondamir_station" \
+    -c "CREATE ROLE pondamir_helfer LOGIN IN ROLE pondamir" \
     -c "CREATE DATABASE pondamir_c OWNER pondamir LOCALE 'C' TEMPLATE template0"
-"${psql[@]}" -d pondamir -c "CREATE EXTENSION citext" -c "GRANT ALL ON SCHEMA public TO pondamir" \
-    -c "GRANT pondamir TO pruefer"
-echo "postgresql://pondamir@127.0.0.1:$port/pondamir" >"$dir/uri"
+"${psql[@]}" -d pondamir -c "CREATE EXTENSION citext" -c "GRANT ALL ON SCHEMA public TO pondamir"
+echo "postgresql://pondamir_station@127.0.0.1:$port/pondamir" >"$dir/uri"
+echo "postgresql://pondamir@127.0.0.1:$port/pondamir" >"$dir/owner-uri"
 echo "test server on port $port"

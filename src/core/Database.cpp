@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <signal.h>
@@ -50,6 +51,30 @@ void removeStaleTemporaries(const QString& path)
     }
 }
 
+// In words, for the start of a station: what its role may do that a station's must not.
+QString roleWarningFor(const PostgresEngine::Standing& s)
+{
+    QStringList what;
+    if (s.superuser)
+        what << QStringLiteral("ist Superuser");
+    if (s.ownsJournal)
+        what << QStringLiteral("besitzt die Tabellen");
+    if (s.ownsSchema)
+        what << QStringLiteral("besitzt ihr Schema");
+    if (s.ownsDatabase)
+        what << QStringLiteral("besitzt die Datenbank");
+    if (s.mayChangeJournal && what.isEmpty())
+        what << QStringLiteral("darf das Wiegeprotokoll ändern oder leeren");
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("Warnung: Die Station meldet sich am Datenbankserver als %1 an, und diese Rolle %2. Wer die "
+                          "Verbindungsdatei dieser Station liest, kann damit die Sperren des Wiegeprotokolls "
+                          "abschalten oder Tabellen löschen. Bitte die Datenbank vom Eigentümer mit \"pondamir "
+                          "--setup-server\" einrichten lassen und die Stationen in Data/datenbank.conf mit der "
+                          "Stationsrolle anmelden (siehe README).")
+        .arg(s.role, what.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -74,11 +99,34 @@ QString Database::serverAddressFor(const QString& path)
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1String("postgresql://")) || line.startsWith(QLatin1String("postgres://")))
-            return line;
-        return {};
+        if (!line.startsWith(QLatin1String("postgresql://")) && !line.startsWith(QLatin1String("postgres://")))
+            return {};
+#ifndef Q_OS_WIN
+        // As libpq treats its password file: a password that others may read is no secret.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if ((file.permissions() & others) && holdsPassword(line))
+            throw DatabaseError(
+                QStringLiteral("Die Verbindungsdatei %1 enthält ein Kennwort und ist auch für andere Benutzer dieses "
+                               "Rechners lesbar; so wird sie nicht verwendet. Bitte die Rechte auf ihren Eigentümer "
+                               "beschränken (chmod 600 %1) oder das Kennwort aus ihr nehmen und in die "
+                               "Kennwortdatei ~/.pgpass schreiben.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath())));
+#endif
+        return line;
     }
     return {};
+}
+
+bool Database::holdsPassword(const QString& address)
+{
+    // user:password@ before the host; what libpq could not read counts as holding one if it looks so.
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const QString rest = scheme < 0 ? address : address.mid(scheme + 3);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    return (at >= 0 && rest.left(at).contains(QLatin1Char(':'))) ||
+           address.contains(QLatin1String("password="), Qt::CaseInsensitive);
 }
 
 void Database::open(const QString& path, bool createIfMissing)
@@ -131,16 +179,33 @@ void Database::openServer(const QString& address, bool createIfMissing, bool bar
     m_path.clear();
     m_address = address;
     const QString where = m_engine->location();
+    m_roleWarning.clear();
     if (bare)
         return;
     try {
+        // The stations log in with a role that owns nothing: the tables are made and brought forward
+        // by their owner (pondamir --setup-server). A role that may still does so, as a station did.
+        PostgresEngine::Standing standing = names->standing();
         if (!m_engine->hasTables()) {
-            if (!createIfMissing)
-                throw DatabaseError(QStringLiteral("Sie enthält keine Tabellen; die Station legt sie beim ersten Start an."));
+            if (!createIfMissing || !standing.mayCreateTables)
+                throw DatabaseError(
+                    QStringLiteral("Sie enthält keine Tabellen. Eingerichtet wird sie einmal vom Eigentümer der "
+                                   "Datenbank mit \"pondamir --setup-server\" (siehe README)."));
             Schema::createNew(*this, true);
+            standing = names->standing();
         }
+        const int version = m_engine->schemaVersion();
+        if (version >= 1 && version < Schema::CurrentVersion && !standing.mayChangeSchema)
+            throw DatabaseError(
+                QStringLiteral("Sie stammt von einer älteren Programmversion (%1) und muss auf die neue gebracht "
+                               "werden; das darf nur ihr Eigentümer, nicht die Rolle %2 der Stationen. Bitte einmal "
+                               "\"pondamir --setup-server\" mit der Adresse des Eigentümers ausführen (siehe README, "
+                               "Datenbankserver), dann die Station erneut starten.")
+                    .arg(version)
+                    .arg(standing.role));
         Schema::upgrade(*this);
         names->readTableNumbers();
+        m_roleWarning = roleWarningFor(standing);
     } catch (const DatabaseError& e) {
         close();
         throw DatabaseError(

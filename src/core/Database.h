@@ -28,8 +28,12 @@ public:
 
     // The connection file beside a database file, and the server address it holds (empty when the
     // file is missing or names no server).
+    // A connection file that holds a password and that other users of the machine may read is
+    // refused (DatabaseError), as libpq refuses such a password file.
     static QString connectionFileFor(const QString& path);
     static QString serverAddressFor(const QString& path);
+    // Whether a connection URI carries a password.
+    static bool holdsPassword(const QString& address);
 
     // Opens the database of path: the server its connection file names, else the file. With
     // createIfMissing a missing file, or a server database without tables, is given the full
@@ -50,6 +54,9 @@ public:
     QString location() const;
     QString description() const;
     Kind kind() const { return m_kind; }
+    // On a server: what the role the program logged in with may do that a station's must not (own
+    // the tables, change the journal), as a warning in words; empty when nothing, and on the file.
+    QString roleWarning() const { return m_roleWarning; }
     // With a server the photos of the weighings are kept in the database too, for every station.
     bool keepsPhotos() const { return m_kind == Kind::Server; }
 
@@ -83,4 +90,5 @@ private:
     Kind m_kind = Kind::File;
     QString m_path;
     QString m_address;
+    QString m_roleWarning;
 };

@@ -3,9 +3,13 @@
 #include "DatabaseError.h"
 #include "GermanText.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
+#include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
+#include <vector>
 
 namespace {
 
@@ -130,38 +134,124 @@ void appendCopyValue(QByteArray& line, const QVariant& v)
     }
 }
 
-// Where the server is, for messages: never the password.
-QString describe(const QString& uri)
+// The parts of a connection URI that the checks before connecting need.
+struct Address
 {
+    QString user, host, hostaddr, port, dbname, sslmode, password, service;
+};
+
+// Where the server is, for messages: never the password.
+QString describe(const Address& a)
+{
+    QString where = a.host.isEmpty() ? (a.hostaddr.isEmpty() ? QStringLiteral("localhost") : a.hostaddr) : a.host;
+    if (!a.port.isEmpty())
+        where += QLatin1Char(':') + a.port;
+    if (!a.dbname.isEmpty())
+        where += QLatin1Char('/') + a.dbname;
+    if (!a.user.isEmpty())
+        where = a.user + QLatin1Char('@') + where;
+    return where;
+}
+
+// A character of the user name or password that ends it in the URI is taken for the next part of
+// the address: the password would end up in the host or database name, and so in messages. Such a
+// URI is refused before libpq reads it. (Whatever stands before the last "@" is taken for user and
+// password; an "@" elsewhere, in a parameter, is written %40 as well.)
+void requireReadable(const QString& uri)
+{
+    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
+    const QString rest = scheme < 0 ? uri : uri.mid(scheme + 3);
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    const QString credentials = at < 0 ? QString() : rest.left(at);
+    static const QRegularExpression badPercent(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    if (credentials.contains(QLatin1Char('@')) || credentials.contains(QLatin1Char('/')) ||
+        credentials.contains(badPercent))
+        throw DatabaseError(QStringLiteral("Benutzername oder Kennwort in der Verbindungsdatei enthalten ein Zeichen, "
+                                           "das in der Adresse anders geschrieben werden muss: %25 für %, %40 für @, "
+                                           "%2F für /. Die Adresse wird so nicht verwendet."));
+}
+
+Address parse(const QString& uri)
+{
+    requireReadable(uri);
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
     if (!options) {
+        const QString reason = QString::fromUtf8(error ? error : "");
         PQfreemem(error);
-        return QStringLiteral("(ungültige Adresse)");
+        QString hint;
+        if (reason.contains(QLatin1String("percent")))
+            hint = QStringLiteral(" Ein % wird in der Adresse als %25 geschrieben.");
+        else if (reason.contains(QLatin1String("spaces")))
+            hint = QStringLiteral(" Ein Leerzeichen wird in der Adresse als %20 geschrieben.");
+        throw DatabaseError(QStringLiteral("Die Verbindungsdatei enthält keine gültige Adresse eines Datenbankservers "
+                                           "(postgresql://benutzer@server:5432/datenbank).%1")
+                                .arg(hint));
     }
-    QString host, port, db, user;
+    Address a;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         const QByteArray k(o->keyword);
         const QString v = o->val ? QString::fromUtf8(o->val) : QString();
-        if (k == "host" || (k == "hostaddr" && host.isEmpty()))
-            host = v;
+        if (k == "host")
+            a.host = v;
+        else if (k == "hostaddr")
+            a.hostaddr = v;
         else if (k == "port")
-            port = v;
+            a.port = v;
         else if (k == "dbname")
-            db = v;
+            a.dbname = v;
         else if (k == "user")
-            user = v;
+            a.user = v;
+        else if (k == "sslmode")
+            a.sslmode = v;
+        else if (k == "password")
+            a.password = v;
+        else if (k == "service")
+            a.service = v;
     }
     PQconninfoFree(options);
-    QString where = host.isEmpty() ? QStringLiteral("localhost") : host;
-    if (!port.isEmpty())
-        where += QLatin1Char(':') + port;
-    if (!db.isEmpty())
-        where += QLatin1Char('/') + db;
-    if (!user.isEmpty())
-        where = user + QLatin1Char('@') + where;
-    return where;
+    return a;
 }
+
+// This machine: libpq's socket (no host, or a socket folder), "localhost", 127.0.0.0/8 and ::1. Other
+// names are not looked up: a name that leads here today may be pointed elsewhere tomorrow.
+bool sameMachine(const QString& host)
+{
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')) ||
+        host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+// Where libpq will connect: the numeric addresses where given, else the names, else its environment.
+// A service of libpq's service file may lead anywhere.
+bool onThisMachine(const Address& a)
+{
+    if (!a.service.isEmpty() || !qEnvironmentVariableIsEmpty("PGSERVICE"))
+        return false;
+    QString targets = a.hostaddr.isEmpty() ? qEnvironmentVariable("PGHOSTADDR") : a.hostaddr;
+    if (targets.isEmpty())
+        targets = a.host.isEmpty() ? qEnvironmentVariable("PGHOST") : a.host;
+    const QStringList list = targets.split(QLatin1Char(','));
+    return std::all_of(list.cbegin(), list.cend(), [](const QString& h) { return sameMachine(h.trimmed()); });
+}
+
+// libpq's words with the password taken out, should any of them ever quote it.
+QString withoutSecret(QString text, const QString& password)
+{
+    if (password.size() >= 3) {
+        text.replace(password, QStringLiteral("***"));
+        text.replace(QString::fromUtf8(QUrl::toPercentEncoding(password)), QStringLiteral("***"));
+    }
+    return text;
+}
+
+const char* const CertificateSteps =
+    "Das Wurzelzertifikat, mit dem das Zertifikat des Servers ausgestellt ist, gehört auf dieser Station nach "
+    "~/.postgresql/root.crt des Benutzers, unter dem die Station läuft, oder wird in der Verbindungsdatei mit "
+    "sslrootcert=… genannt; der Name im Zertifikat des Servers muss der Servername der Verbindungsdatei sein "
+    "(siehe README).";
 
 } // namespace
 
@@ -173,28 +263,40 @@ PostgresEngine::~PostgresEngine()
 
 std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int lockTimeoutMs)
 {
-    const QString where = describe(uri);
-    char* parseError = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(uri.toUtf8().constData(), &parseError);
-    if (!parsed) {
-        const QString reason = parseError ? text(parseError) : QString();
-        PQfreemem(parseError);
+    const Address address = parse(uri);
+    const QString where = describe(address);
+    // To another machine only encrypted, and only to the server whose certificate this station
+    // trusts: otherwise whoever redirects the traffic reads the password and the weighings.
+    const bool local = onThisMachine(address);
+    if (!local && (address.sslmode == QLatin1String("disable") || address.sslmode == QLatin1String("allow") ||
+                   address.sslmode == QLatin1String("prefer")))
         throw DatabaseError(
-            QStringLiteral("Die Verbindungsdatei enthält keine gültige Adresse eines Datenbankservers: %1").arg(reason));
-    }
-    PQconninfoFree(parsed);
+            QStringLiteral("Die Verbindung zum Datenbankserver %1 auf einem anderen Rechner wäre nicht verschlüsselt "
+                           "(sslmode=%2); so verbindet sich die Station nicht, denn Kennwort und Wiegungen wären im "
+                           "Netz mitzulesen. Auf dem Server TLS einschalten (ssl = on mit Zertifikat und Schlüssel "
+                           "des Servers) und sslmode aus der Verbindungsdatei nehmen: dann prüft die Station das "
+                           "Zertifikat (sslmode=verify-full). %3")
+                .arg(where, address.sslmode, QLatin1String(CertificateSteps)));
 
     std::unique_ptr<PostgresEngine> e(new PostgresEngine);
     e->m_lockTimeoutMs = lockTimeoutMs;
     // Defaults first: what the connection file says overrides them. A server that is gone is noticed
     // within seconds instead of leaving the station waiting.
     const QByteArray target = uri.toUtf8();
-    const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                          "tcp_user_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "15", "5", "3", "15000", "pondamir", target.constData(), nullptr};
-    e->m_conn = PQconnectdbParams(keys, values, 1);
+    std::vector<const char*> keys = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "application_name"};
+    std::vector<const char*> values = {"5", "15", "5", "3", "15000", "pondamir"};
+    if (!local) {
+        keys.push_back("sslmode");
+        values.push_back("verify-full");
+    }
+    keys.push_back("dbname");
+    values.push_back(target.constData());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    e->m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (PQstatus(e->m_conn) != CONNECTION_OK) {
-        const QString reason = text(PQerrorMessage(e->m_conn));
+        const QString reason = withoutSecret(text(PQerrorMessage(e->m_conn)), address.password);
         if (PQconnectionNeedsPassword(e->m_conn))
             throw DatabaseError(QStringLiteral("Der Datenbankserver %1 verlangt ein Kennwort; weder die Verbindungsdatei "
                                                "noch die Kennwortdatei nennt eines.")
@@ -206,6 +308,16 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
         if (reason.contains(QLatin1String("database \"")) && reason.contains(QLatin1String("does not exist")))
             throw DatabaseError(
                 QStringLiteral("Die Datenbank auf dem Server %1 gibt es nicht: %2").arg(where, reason));
+        if (reason.contains(QLatin1String("does not support SSL")))
+            throw DatabaseError(
+                QStringLiteral("Der Datenbankserver %1 bietet keine verschlüsselte Verbindung an: %2. Auf "
+                               "dem Server TLS einschalten (ssl = on mit Zertifikat und Schlüssel des "
+                               "Servers). %3")
+                    .arg(where, reason, QLatin1String(CertificateSteps)));
+        if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive) || reason.contains(QLatin1String("SSL")))
+            throw DatabaseError(QStringLiteral("Die Station verbindet sich nicht mit dem Datenbankserver %1, weil sie "
+                                               "ihn nicht als den richtigen Server erkennen kann: %2. %3")
+                                    .arg(where, reason, QLatin1String(CertificateSteps)));
         throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: %2").arg(where, reason));
     }
     if (PQserverVersion(e->m_conn) < 130000)
@@ -215,6 +327,15 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
     PQsetNoticeProcessor(e->m_conn, [](void*, const char*) {}, nullptr);
     e->configureSession();
     return e;
+}
+
+QString PostgresEngine::userOf(const QString& uri)
+{
+    try {
+        return parse(uri).user;
+    } catch (const DatabaseError&) {
+        return {};
+    }
 }
 
 void PostgresEngine::configureSession()
@@ -399,6 +520,49 @@ void PostgresEngine::readTableNumbers()
     }
 }
 
+PostgresEngine::Standing PostgresEngine::standing()
+{
+    struct Row : ResultSink
+    {
+        std::vector<QVariant> values;
+        void columns(const QStringList&, const std::vector<bool>&) override {}
+        bool row(std::vector<QVariant>&& v) override
+        {
+            values = std::move(v);
+            return true;
+        }
+    } row;
+    run(QStringLiteral(
+            "SELECT current_user::text, (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user),"
+            " COALESCE((SELECT pg_has_role(current_user, c.relowner, 'MEMBER') FROM pg_catalog.pg_class c"
+            "   WHERE c.oid = to_regclass(quote_ident(current_schema()) || '.wiegeprotokoll')), false),"
+            " COALESCE((SELECT pg_has_role(current_user, n.nspowner, 'MEMBER') FROM pg_catalog.pg_namespace n"
+            "   WHERE n.nspname = current_schema()), false),"
+            " (SELECT pg_has_role(current_user, d.datdba, 'MEMBER') FROM pg_catalog.pg_database d"
+            "   WHERE d.datname = current_database()),"
+            " COALESCE((SELECT has_table_privilege(c.oid, 'UPDATE') OR has_table_privilege(c.oid, 'DELETE')"
+            "   OR has_table_privilege(c.oid, 'TRUNCATE') OR has_table_privilege(c.oid, 'TRIGGER')"
+            "   FROM pg_catalog.pg_class c WHERE c.oid = to_regclass(quote_ident(current_schema()) || "
+            "'.wiegeprotokoll')), false),"
+            " COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false),"
+            " (SELECT pg_has_role(current_user, c.relowner, 'MEMBER') FROM pg_catalog.pg_class c"
+            "   WHERE c.oid = to_regclass(quote_ident(current_schema()) || '.schemaversion'))"),
+        {}, &row);
+    Standing s;
+    if (row.values.size() < 8)
+        return s;
+    s.role = row.values[0].toString();
+    s.superuser = row.values[1].toBool();
+    s.ownsJournal = row.values[2].toBool();
+    s.ownsSchema = row.values[3].toBool();
+    s.ownsDatabase = row.values[4].toBool();
+    s.mayChangeJournal = row.values[5].toBool();
+    s.mayCreateTables = row.values[6].toBool();
+    // Without the version table there is nothing to upgrade; with it, only its owner may.
+    s.mayChangeSchema = row.values[7].isNull() ? s.mayCreateTables : row.values[7].toBool();
+    return s;
+}
+
 qint64 PostgresEngine::lastInsertId()
 {
     FirstValue id;
@@ -443,7 +607,8 @@ bool PostgresEngine::hasTables()
 int PostgresEngine::schemaVersion()
 {
     FirstValue exists;
-    run(QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL"), {}, &exists);
+    run(QStringLiteral("SELECT to_regclass(quote_ident(current_schema()) || '.schemaversion') IS NOT NULL"), {},
+        &exists);
     if (exists.value.toLongLong() == 0)
         return 0;
     FirstValue v;

@@ -19,11 +19,28 @@ public:
     // Connects; an unreachable server, refused credentials or a server of another kind give a
     // DatabaseError that says which.
     static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
+    // The role a connection URI names; empty where it names none or cannot be read.
+    static QString userOf(const QString& uri);
     // Result columns are named as the schema declares them (the server folds them to lower case).
     // Per table and view where the server traces a column to one, else by the name alone.
     void setDeclaredNames(QHash<QString, QString> names, QHash<QString, QHash<QString, QString>> byTable);
     // Learns which tables and views of the schema the server's numbers stand for.
     void readTableNumbers();
+    // What the role this connection logged in with may do beyond a station's work. A station's role
+    // owns nothing and may only append to the journal; whoever owns the tables, their schema or the
+    // database can switch off the journal's guards or drop it.
+    struct Standing
+    {
+        QString role;
+        bool superuser = false;
+        bool ownsJournal = false; // owns it, or is a member of its owner's role
+        bool ownsSchema = false;
+        bool ownsDatabase = false;
+        bool mayChangeJournal = false; // update, delete, empty, or put triggers on it
+        bool mayCreateTables = false;
+        bool mayChangeSchema = false; // may bring the tables to a new version
+    };
+    Standing standing();
     // The statement as the server takes it.
     static QString translate(const QString& sql);
 

@@ -3,8 +3,10 @@
 #include "Database.h"
 #include "DatabaseEngine.h"
 #include "DatabaseError.h"
+#include "PostgresEngine.h"
 #include "Query.h"
 #include "Schema.h"
+#include "ServerSetup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,26 +110,47 @@ Counts run(Database& file, Database& server, const std::function<void(const QStr
     return counts;
 }
 
-std::pair<bool, QString> copyStation(const QString& stationDir)
+std::pair<bool, QString> copyStation(const QString& stationDir, const QStringList& arguments)
 {
     const QString path = QDir(stationDir).filePath(QStringLiteral("Data/daten.db"));
-    const QString address = Database::serverAddressFor(path);
-    if (address.isEmpty())
-        return {false, QStringLiteral("Die Verbindungsdatei %1 nennt keinen Datenbankserver.")
-                           .arg(QDir::toNativeSeparators(Database::connectionFileFor(path)))};
-    if (!QFileInfo::exists(path))
-        return {false, QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(path))};
     try {
+        const ServerSetup::Request request = ServerSetup::parse(arguments);
+        if (request.help)
+            return {true, ServerSetup::usage()};
+        const QString connectionFile = Database::serverAddressFor(path);
+        const QString address = request.ownerAddress.isEmpty() ? connectionFile : request.ownerAddress;
+        if (address.isEmpty())
+            return {false, QStringLiteral("Die Verbindungsdatei %1 nennt keinen Datenbankserver.")
+                               .arg(QDir::toNativeSeparators(Database::connectionFileFor(path)))};
+        if (!QFileInfo::exists(path))
+            return {false,
+                    QStringLiteral("Die Datenbank %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(path))};
         Database file;
         file.openFile(path);
+        // Copied as the owner of the server's tables; the stations' role gets what a station needs.
         Database server;
         server.openServer(address, false, true);
+        const QString owner = static_cast<PostgresEngine&>(server.engine()).standing().role;
+        const QString role = ServerSetup::stationRoleFor(request.stationRole, connectionFile, owner);
+        QStringList statements = ServerSetup::prepare(server, role);
         const Counts counts = run(file, server);
+        try {
+            statements << ServerSetup::grant(server, role);
+        } catch (const DatabaseError& e) {
+            return {false,
+                    QStringLiteral("Die Datenbank wurde kopiert, aber die Rechte der Stationen sind nicht erteilt: "
+                                   "%1\nBitte pondamir --setup-server ausführen.")
+                        .arg(e.text())};
+        }
         QStringList lines{QStringLiteral("Die Datenbank %1 wurde auf den Server %2 kopiert:")
                               .arg(QDir::toNativeSeparators(path), server.location())};
         for (const auto& [table, rows] : counts)
             lines << QStringLiteral("  %1: %2 %3").arg(table, -20).arg(rows).arg(rows == 1 ? QStringLiteral("Zeile")
                                                                                        : QStringLiteral("Zeilen"));
+        lines << QStringLiteral("Rechte der Stationen, ausgeführt als %1:").arg(owner);
+        for (const QString& s : statements)
+            lines << QStringLiteral("  %1;").arg(s);
+        lines << ServerSetup::notes(role, statements);
         return {true, lines.join(QLatin1Char('\n'))};
     } catch (const DatabaseError& e) {
         return {false, QStringLiteral("Nichts wurde kopiert: %1").arg(e.text())};

@@ -3,6 +3,7 @@
 #include <functional>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 class Database;
@@ -19,8 +20,10 @@ using Counts = QList<std::pair<QString, qint64>>;
 // told each table before it is copied.
 Counts run(Database& file, Database& server, const std::function<void(const QString& table)>& progress = {});
 
-// The copy of the station in stationDir (Data/daten.db to the server of Data/datenbank.conf) as
-// `pondamir --copy-to-server` does it: the report or the error as text, and whether it worked.
-std::pair<bool, QString> copyStation(const QString& stationDir);
+// The copy of the station in stationDir as `pondamir --copy-to-server [owner address] [--station-role
+// role]` does it: Data/daten.db to the server, as the owner of its tables (the address given, else
+// the one of Data/datenbank.conf), and the grants of ServerSetup for the stations' role. The report
+// or the error as text, and whether it worked.
+std::pair<bool, QString> copyStation(const QString& stationDir, const QStringList& arguments = {});
 
 } // namespace ServerCopy

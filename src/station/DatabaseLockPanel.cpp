@@ -83,9 +83,20 @@ bool DatabaseLockPanel::open()
             return false;
         }
         remember();
+        warnAboutRole();
     }
     unlock();
     return true;
+}
+
+void DatabaseLockPanel::warnAboutRole()
+{
+    // Once for each opening: the station works, but its role could undo the journal's guards.
+    const QString warning = m_db.roleWarning();
+    if (warning.isEmpty())
+        return;
+    m_log.append(warning);
+    Prompt::instance().message(warning);
 }
 
 void DatabaseLockPanel::remember()
@@ -145,6 +156,7 @@ void DatabaseLockPanel::newDatabase()
     m_log.append(QStringLiteral("Neue Datenbank angelegt (Superuser %1): %2")
                      .arg(benutzername->text().trimmed(), m_db.description()));
     kennwort->clear();
+    warnAboutRole();
     unlock();
     if (made)
         made();

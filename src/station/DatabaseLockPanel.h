@@ -40,6 +40,7 @@ private:
     void lock(const QString& text, bool missing);
     void unlock();
     void newDatabase();
+    void warnAboutRole();
 
     Database& m_db;
     QString m_appDir;

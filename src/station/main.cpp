@@ -1,6 +1,7 @@
 #include "GuardedApplication.h"
 #include "JournalCommand.h"
 #include "ServerCopy.h"
+#include "ServerSetup.h"
 #include "TForm1.h"
 #include "Translations.h"
 #include "WidgetPrompt.h"
@@ -9,11 +10,15 @@
 
 int main(int argc, char** argv)
 {
-    // pondamir --copy-to-server: the station's file to the server of its connection file, once.
+    // pondamir --setup-server / --copy-to-server [owner address] [--station-role role]: the site's
+    // server database made ready for the stations by its owner, empty or from the station's file.
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--copy-to-server") == 0) {
+        const bool setUp = qstrcmp(argv[i], "--setup-server") == 0;
+        if (setUp || qstrcmp(argv[i], "--copy-to-server") == 0) {
             QCoreApplication app(argc, argv);
-            const auto [ok, report] = ServerCopy::copyStation(QCoreApplication::applicationDirPath());
+            const QStringList rest = QCoreApplication::arguments().mid(i + 1);
+            const QString dir = QCoreApplication::applicationDirPath();
+            const auto [ok, report] = setUp ? ServerSetup::command(dir, rest) : ServerCopy::copyStation(dir, rest);
             QTextStream(ok ? stdout : stderr) << report << Qt::endl;
             return ok ? 0 : 1;
         }

@@ -1,19 +1,21 @@
 #include "TestSupport.h"
 
 #include "Database.h"
+#include "DatabaseError.h"
 #include "DatabaseKey.h"
 #include "Query.h"
+#include "ServerSetup.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -46,18 +48,57 @@ const TemporaryHome g_home;
 namespace TestServer {
 
 namespace {
+QString readAddress(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("test server address %s not readable", qPrintable(file));
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+// The stations' address of the test database, and its owner's (a file beside it).
 QString baseAddress()
 {
     static const QString address = [] {
         const QByteArray file = qgetenv("PONDAMIR_TEST_SERVER_FILE");
-        if (file.isEmpty())
-            return QString();
-        QFile f(QString::fromLocal8Bit(file));
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("test server address %s not readable", file.constData());
-        return QString::fromUtf8(f.readAll()).trimmed();
+        return file.isEmpty() ? QString() : readAddress(QString::fromLocal8Bit(file));
     }();
     return address;
+}
+
+QString ownerBaseAddress()
+{
+    static const QString address = [] {
+        const QFileInfo station(QString::fromLocal8Bit(qgetenv("PONDAMIR_TEST_SERVER_FILE")));
+        return readAddress(station.dir().filePath(QStringLiteral("owner-uri")));
+    }();
+    return address;
+}
+
+QString inSchema(const QString& base, const QString& schema)
+{
+    return base + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
+}
+
+// A new schema of the owner's, which the stations may enter and nothing more.
+QString newSchema()
+{
+    static int n = 0;
+    const QString schema = QStringLiteral("t%1_%2_%3")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                               .arg(++n);
+    PGconn* conn = PQconnectdb(ownerBaseAddress().toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK)
+        qFatal("test server: %s", PQerrorMessage(conn));
+    const QString sql = QStringLiteral("CREATE SCHEMA %1; GRANT USAGE ON SCHEMA %1 TO %2")
+                            .arg(schema, QString::fromLatin1(ServerSetup::DefaultStationRole));
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        qFatal("test server: %s", PQresultErrorMessage(r));
+    PQclear(r);
+    PQfinish(conn);
+    return schema;
 }
 } // namespace
 
@@ -68,23 +109,21 @@ bool active()
 
 QString newDatabase()
 {
-    static int n = 0;
-    const QString schema = QStringLiteral("t%1_%2_%3")
-                               .arg(QCoreApplication::applicationPid())
-                               .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
-                               .arg(++n);
-    PGconn* conn = PQconnectdb(baseAddress().toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK)
-        qFatal("test server: %s", PQerrorMessage(conn));
-    PGresult* r = PQexec(conn, QStringLiteral("CREATE SCHEMA %1").arg(schema).toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        qFatal("test server: %s", PQresultErrorMessage(r));
-    PQclear(r);
-    PQfinish(conn);
-    return baseAddress() + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
+    const QString schema = newSchema();
+    try {
+        ServerSetup::setUp(inSchema(ownerBaseAddress(), schema), QString::fromLatin1(ServerSetup::DefaultStationRole));
+    } catch (const DatabaseError& e) {
+        qFatal("test server: %s", qPrintable(e.text()));
+    }
+    return inSchema(baseAddress(), schema);
 }
 
 QString newEmptyDatabase()
+{
+    return inSchema(baseAddress(), newSchema());
+}
+
+QString newWholeDatabase()
 {
     static int n = 0;
     const QString name = QStringLiteral("leer%1_%2_%3")
@@ -92,15 +131,15 @@ QString newEmptyDatabase()
                              .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
                              .arg(++n);
     QUrl address(baseAddress());
-    // Made by the cluster's superuser (the test cluster trusts loopback), owned by the tests' role.
+    const QString owner = QUrl(ownerBaseAddress()).userName();
+    // Made by the cluster's superuser (the test cluster trusts loopback), owned by the tests' owner role.
     const QByteArray base = baseAddress().toUtf8();
     const char* keys[] = {"dbname", "user", nullptr};
     const char* values[] = {base.constData(), "postgres", nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn) != CONNECTION_OK)
         qFatal("test server: %s", PQerrorMessage(conn));
-    PGresult* r =
-        PQexec(conn, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, address.userName()).toUtf8().constData());
+    PGresult* r = PQexec(conn, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, owner).toUtf8().constData());
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         qFatal("test server: %s", PQresultErrorMessage(r));
     PQclear(r);
@@ -109,14 +148,57 @@ QString newEmptyDatabase()
     return address.toString();
 }
 
-void useFor(const QString& databasePath)
+QString ownerAddress(const QString& stationAddress)
+{
+    if (stationAddress.startsWith(baseAddress()))
+        return ownerBaseAddress() + stationAddress.mid(baseAddress().size());
+    // A whole database of its own: the same address with the owner's name.
+    QUrl address(stationAddress);
+    if (address.host() != QUrl(baseAddress()).host())
+        qFatal("not an address of the test server: %s", qPrintable(stationAddress));
+    address.setUserName(QUrl(ownerBaseAddress()).userName());
+    return address.toString();
+}
+
+QString ownerAddress(Database& db)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select current_schema()"));
+    q.open();
+    return inSchema(ownerBaseAddress(), q.field(0, 0).asText());
+}
+
+void execAsOwner(Database& db, const QString& sql)
+{
+    if (db.kind() != Database::Kind::Server) {
+        db.exec(sql);
+        return;
+    }
+    Database owner;
+    owner.openServer(ownerAddress(db), false, true);
+    owner.exec(sql);
+}
+
+void useFor(const QString& databasePath, bool setUp)
 {
     if (!active())
         return;
     QDir().mkpath(QFileInfo(databasePath).absolutePath());
     QFile conf(Database::connectionFileFor(databasePath));
-    if (!conf.open(QIODevice::WriteOnly) || conf.write((newDatabase() + QLatin1Char('\n')).toUtf8()) < 0)
+    const QString address = setUp ? newDatabase() : newEmptyDatabase();
+    if (!conf.open(QIODevice::WriteOnly) || conf.write((address + QLatin1Char('\n')).toUtf8()) < 0)
         qFatal("cannot write %s", qPrintable(conf.fileName()));
+}
+
+void addTable(Database& db, const QString& name, const QString& columns)
+{
+    const QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns);
+    if (db.kind() != Database::Kind::Server) {
+        db.exec(create);
+        return;
+    }
+    execAsOwner(db, create + QStringLiteral("; GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
+                                 .arg(name, QString::fromLatin1(ServerSetup::DefaultStationRole)));
 }
 
 namespace {
@@ -124,9 +206,10 @@ void createTrigger(Database& db, const QString& name, const QString& when, const
                    const QString& fileBody, const QString& serverBody)
 {
     if (db.kind() == Database::Kind::Server) {
-        db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN NULL; END $$;"
-                               " CREATE TRIGGER %1 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
-                    .arg(name, serverBody, when, table));
+        execAsOwner(db,
+                    QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN NULL; "
+                                   "END $$; CREATE TRIGGER %1 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %1()")
+                        .arg(name, serverBody, when, table));
     } else {
         db.exec(QStringLiteral("CREATE TRIGGER %1 %2 ON %3 BEGIN %4; END").arg(name, when, table, fileBody));
     }
@@ -149,7 +232,7 @@ void addFailingTrigger(Database& db, const QString& name, const QString& event, 
 void dropTrigger(Database& db, const QString& name, const QString& table)
 {
     if (db.kind() == Database::Kind::Server)
-        db.exec(QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION IF EXISTS %1()").arg(name, table));
+        execAsOwner(db, QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION IF EXISTS %1()").arg(name, table));
     else
         db.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
 }

@@ -53,19 +53,32 @@ public:
 };
 
 // The tests that work on the database run twice: on the file, and on a PostgreSQL server when
-// PONDAMIR_TEST_SERVER_FILE names a file holding the address of the test server's database.
+// PONDAMIR_TEST_SERVER_FILE names a file holding the address of the test server's database. The
+// programs log in there as the stations' role, which owns nothing; the schemas and tables are the
+// owner's (its address in owner-uri beside that file), set up as `pondamir --setup-server` does.
 namespace TestServer {
 bool active();
-// The address of a database of its own for one test: a new, empty schema on the test server.
+// The stations' address of a database of its own for one test: a new schema on the test server, set
+// up by its owner through ServerSetup.
 QString newDatabase();
-// A whole database of its own on the test server, empty in every schema (what a copy to a server
-// must find), where newDatabase gives a schema beside those of the other tests.
+// The same, left empty: the stations may enter it and find no tables.
 QString newEmptyDatabase();
+// A whole database of its own on the test server, the owner's, empty in every schema (what a copy to
+// a server must find), where the others are schemas beside those of the other tests. The stations'
+// address of it.
+QString newWholeDatabase();
+// The owner's address of the same database, for what only the owner may (triggers, older schemas).
+QString ownerAddress(const QString& stationAddress);
+QString ownerAddress(Database& db);
+// Statements that only the owner may run, on the database db has open (on the file: on db).
+void execAsOwner(Database& db, const QString& sql);
 // Makes the database at path (…/Data/daten.db) one of its own on the test server, through the
-// connection file beside it; does nothing on the file.
-void useFor(const QString& databasePath);
+// connection file beside it, set up or empty; does nothing on the file.
+void useFor(const QString& databasePath, bool setUp = true);
+// A table of the test's own (columns as "n integer, t text") that the stations may read and write.
+void addTable(Database& db, const QString& name, const QString& columns);
 // A row trigger in the engine's own words: when is "BEFORE INSERT", "AFTER UPDATE" and the like, body
-// one statement that both engines take (old. and new. name the row).
+// one statement that both engines take (old. and new. name the row). Made by the owner.
 void addTrigger(Database& db, const QString& name, const QString& when, const QString& table, const QString& body);
 // One that makes every `event` (INSERT, UPDATE, DELETE) on table fail with message.
 void addFailingTrigger(Database& db, const QString& name, const QString& event, const QString& table,

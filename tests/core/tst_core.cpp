@@ -5,25 +5,156 @@
 #include "DatabaseError.h"
 #include "DatabaseKey.h"
 #include "GermanText.h"
+#include "Journal.h"
 #include "OwnerOnly.h"
 #include "PasswordHash.h"
 #include "PhotoCapture.h"
 #include "Query.h"
 #include "Schema.h"
 #include "ServerCopy.h"
+#include "ServerSetup.h"
 #include "StationDatabase.h"
 #include "TestSupport.h"
 #include "WeighNumbers.h"
 
 #include <QFile>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+
+namespace {
+
+// A PostgreSQL server on another machine as far as libpq can tell: it listens on every IPv4 address
+// of this one, answers the request for TLS with "S" and shakes hands with its certificate. A startup
+// message that comes through TLS is answered with an error that says it arrived; what comes without
+// TLS is not answered. On a thread of its own, for libpq connects blocking.
+class FakeTlsServer : public QThread
+{
+public:
+    FakeTlsServer(const QSslCertificate& certificate, const QSslKey& key) : m_certificate(certificate), m_key(key)
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~FakeTlsServer() override
+    {
+        requestInterruption();
+        wait();
+    }
+    quint16 port() const { return m_port; }
+    std::atomic<int> connections{0}, handshakes{0}, startups{0};
+
+protected:
+    void run() override
+    {
+        Listener server;
+        server.listen(QHostAddress::AnyIPv4);
+        m_port = server.serverPort();
+        m_ready.release();
+        while (!isInterruptionRequested()) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket*>(server.nextPendingConnection()));
+            ++connections;
+            serve(*socket);
+        }
+    }
+
+private:
+    class Listener : public QTcpServer
+    {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto* socket = new QSslSocket;
+            socket->setSocketDescriptor(descriptor);
+            addPendingConnection(socket);
+        }
+    };
+
+    void serve(QSslSocket& s)
+    {
+        QByteArray request;
+        while (request.size() < 8 && (s.bytesAvailable() > 0 || s.waitForReadyRead(3000)))
+            request += s.read(8 - request.size());
+        // SSLRequest: the length 8 and the code 1234 5679.
+        if (request != QByteArray::fromHex("0000000804d2162f"))
+            return;
+        s.write("S");
+        s.waitForBytesWritten(3000);
+        s.setLocalCertificate(m_certificate);
+        s.setPrivateKey(m_key);
+        s.setPeerVerifyMode(QSslSocket::VerifyNone);
+        s.startServerEncryption();
+        if (!s.waitForEncrypted(5000))
+            return;
+        ++handshakes;
+        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(3000))
+            return;
+        s.readAll();
+        ++startups;
+        const QByteArray fields = QByteArray("SFATAL\0VFATAL\0C28000\0MTestserver erreicht\0\0", 43);
+        QByteArray reply("E");
+        const quint32 length = quint32(fields.size() + 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            reply += char((length >> shift) & 0xff);
+        s.write(reply + fields);
+        s.waitForBytesWritten(3000);
+        s.disconnectFromHost();
+        if (s.state() != QAbstractSocket::UnconnectedState)
+            s.waitForDisconnected(1000);
+    }
+
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+// An address of this machine that is not loopback, else its name: to the station another machine.
+QString otherHost()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    return QHostInfo::localHostName();
+}
+
+// A self-signed certificate and its key for host, made by openssl into dir as <name>.crt and .key.
+bool makeCertificate(const QString& dir, const QString& name, const QString& host)
+{
+    QHostAddress ip;
+    const QString san = ip.setAddress(host) ? QStringLiteral("IP:") + host : QStringLiteral("DNS:") + host;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + san, QStringLiteral("-keyout"),
+                   QDir(dir).filePath(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                   QDir(dir).filePath(name + QStringLiteral(".crt"))});
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 class CoreTest : public QObject
 {
@@ -38,6 +169,29 @@ private:
         const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
         TestServer::useFor(path);
         return path;
+    }
+
+    // Opens the database that a connection file with address names (readable by its owner only,
+    // unless said otherwise): "geöffnet: " and where, or the message.
+    QString openWith(const QString& address, bool create = true,
+                     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile conf(Database::connectionFileFor(path));
+        if (!conf.open(QIODevice::WriteOnly))
+            return QStringLiteral("no connection file");
+        conf.write(("# Datenbankserver der Waage\n\n" + address + "\n").toUtf8());
+        conf.close();
+        conf.setPermissions(permissions);
+        Database db;
+        try {
+            db.open(path, create);
+        } catch (const DatabaseError& e) {
+            // Nothing of a message may hold more than the message itself.
+            return e.text();
+        }
+        return QStringLiteral("geöffnet: ") + db.location();
     }
 
     static qint64 count(Database& db, const QString& sql)
@@ -602,28 +756,29 @@ private Q_SLOTS:
             file.open(path, true);
             file.exec(QStringLiteral("insert into produktstamm (Artikelbezeichnung) values ('Kies')"));
         }
-        const QString address = TestServer::newEmptyDatabase();
+        const QString address = TestServer::newWholeDatabase();
+        const QString owner = TestServer::ownerAddress(address);
         {
             Database server;
-            server.openServer(address, false, true);
+            server.openServer(owner, false, true);
             server.exec(QStringLiteral("CREATE SCHEMA anderswo; CREATE TABLE anderswo.wiegung (id integer)"));
         }
         QFile conf(Database::connectionFileFor(path));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(address.toUtf8() + '\n');
         conf.close();
-        const auto refused = ServerCopy::copyStation(station.path());
+        const auto refused = ServerCopy::copyStation(station.path(), {owner});
         QVERIFY(!refused.first);
         QVERIFY2(refused.second.contains(QStringLiteral("ist nicht leer (anderswo.wiegung)")),
                  qPrintable(refused.second));
         {
             Database server;
-            server.openServer(address, false, true);
+            server.openServer(owner, false, true);
             QVERIFY(!server.engine().hasTables()); // nothing was written
             server.exec(QStringLiteral("DROP SCHEMA anderswo CASCADE"));
         }
         // Emptied, it takes the copy, read from the file with its key file.
-        const auto copied = ServerCopy::copyStation(station.path());
+        const auto copied = ServerCopy::copyStation(station.path(), {owner});
         QVERIFY2(copied.first, qPrintable(copied.second));
         Database server;
         server.openServer(address, false);
@@ -760,18 +915,20 @@ private Q_SLOTS:
                  1);
     }
 
-    // A server database of the schema before is brought forward at the next start as a file is: the
-    // scale's limits, the marks of simulated weighings and of tares, one company per tag.
+    // A server database of the schema before is brought forward by its owner as a file is at its next
+    // start: the scale's limits, the marks of simulated weighings and of tares, one company per tag.
+    // The stations' role may not: it says who must.
     void serverSchemaIsBroughtForward()
     {
         if (!TestServer::active())
             QSKIP("the file's upgrades are shown above");
         const QString path = freshPath();
-        {
-            Database db;
-            db.open(path, true);
-            Database::Transaction tx(db);
-            db.exec(QStringLiteral(
+        Database db;
+        db.open(path, true);
+        const QString owner = TestServer::ownerAddress(db);
+        TestServer::execAsOwner(
+            db,
+            QStringLiteral(
                 "DROP VIEW wiegung_gesamt; ALTER TABLE wiegung DROP COLUMN simulation, DROP COLUMN tara_art;"
                 " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
                 " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
@@ -783,9 +940,19 @@ private Q_SLOTS:
                 " INSERT INTO wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto, tara_alibi)"
                 " VALUES (1, 'Einzelwiegung', now(), 71, 980, 250, 730, 'Hand');"
                 " UPDATE schemaversion SET version=6"));
-            tx.commit();
+        db.close();
+        try {
+            db.open(path, false);
+            QFAIL("the stations' role brought the schema forward");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("älteren Programmversion (6)")) &&
+                         e.message().contains(QStringLiteral("pondamir --setup-server")),
+                     qPrintable(e.message()));
         }
-        Database db;
+        const ServerSetup::Outcome done = ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
+        QCOMPARE(done.versionBefore, 6);
+        QVERIFY(ServerSetup::report(done).contains(
+            QStringLiteral("von Version 6 auf Version %1").arg(Schema::CurrentVersion)));
         db.open(path, false);
         QCOMPARE(db.engine().schemaVersion(), Schema::CurrentVersion);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration where eichwert=10 and hoechstlast=60000")),
@@ -1071,22 +1238,6 @@ private Q_SLOTS:
     // messages name the server, never the password.
     void serverProblemsAreNamed()
     {
-        auto openWith = [&](const QString& address, bool create = true) -> QString {
-            const QString path = m_dir.filePath(QStringLiteral("db%1/Data/daten.db").arg(++m_n));
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile conf(Database::connectionFileFor(path));
-            if (!conf.open(QIODevice::WriteOnly))
-                return QStringLiteral("no connection file");
-            conf.write(("# Datenbankserver der Waage\n\n" + address + "\n").toUtf8());
-            conf.close();
-            Database db;
-            try {
-                db.open(path, create);
-            } catch (const DatabaseError& e) {
-                return e.message();
-            }
-            return QStringLiteral("geöffnet: ") + db.location();
-        };
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
@@ -1101,10 +1252,11 @@ private Q_SLOTS:
 
         const QString own = TestServer::newDatabase();
         const QString as = own;
-        const QString refused = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer:falsch@")));
+        const QString station = QStringLiteral("//pondamir_station@");
+        const QString refused = openWith(QString(own).replace(station, QStringLiteral("//pruefer:falsch@")));
         QVERIFY2(refused.contains(QStringLiteral("hat die Anmeldung abgewiesen")), qPrintable(refused));
         QVERIFY(!refused.contains(QStringLiteral("falsch")));
-        const QString noPassword = openWith(QString(own).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        const QString noPassword = openWith(QString(own).replace(station, QStringLiteral("//pruefer@")));
         QVERIFY2(noPassword.contains(QStringLiteral("verlangt ein Kennwort")), qPrintable(noPassword));
         // The password from libpq's password file.
         QTemporaryDir home;
@@ -1115,25 +1267,416 @@ private Q_SLOTS:
         pass.close();
         pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(passfile));
-        const QString withFile =
-            openWith(TestServer::newDatabase().replace(QStringLiteral("//pondamir@"), QStringLiteral("//pruefer@")));
+        const QString withFile = openWith(TestServer::newDatabase().replace(station, QStringLiteral("//pruefer@")));
         qunsetenv("PGPASSFILE");
         QVERIFY2(withFile.startsWith(QStringLiteral("geöffnet: pruefer@")), qPrintable(withFile));
 
         // Texts compare ignoring case only where the server folds all letters.
-        const QString cLocale = openWith(QString(own).replace(QStringLiteral("/pondamir?"), QStringLiteral("/pondamir_c?")));
-        QVERIFY2(cLocale.contains(QStringLiteral("vergleicht Umlaute nicht")), qPrintable(cLocale));
+        try {
+            ServerSetup::setUp(TestServer::ownerAddress(own).section(QLatin1Char('?'), 0, 0) + QStringLiteral("_c"),
+                               QStringLiteral("pondamir_station"));
+            QFAIL("a database that does not fold umlauts was set up");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("vergleicht Umlaute nicht")), qPrintable(e.message()));
+        }
 
-        // The designer does not create; a database of a newer version is left alone.
-        const QString empty = openWith(TestServer::newDatabase(), false);
-        QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")), qPrintable(empty));
+        // The designer does not create; nor do the stations, whose role may not: the owner sets it up.
+        for (const bool create : {false, true}) {
+            const QString empty = openWith(TestServer::newEmptyDatabase(), create);
+            QVERIFY2(empty.contains(QStringLiteral("enthält keine Tabellen")) &&
+                         empty.contains(QStringLiteral("pondamir --setup-server")),
+                     qPrintable(empty));
+        }
+        // A database of a newer version is left alone.
         {
-            Database db;
-            db.openServer(as, true);
-            db.exec(QStringLiteral("update schemaversion set version=99"));
+            Database owner;
+            owner.openServer(TestServer::ownerAddress(as), false, true);
+            owner.exec(QStringLiteral("update schemaversion set version=99"));
         }
         const QString newer = openWith(as);
         QVERIFY2(newer.contains(QStringLiteral("neueren Programmversion (99)")), qPrintable(newer));
+    }
+
+    // The stations log in with a role that owns nothing: whatever someone does with a station's
+    // connection file, the journal can only be appended to, and nothing can be dropped or switched
+    // off. The station works all the same.
+    void stationRoleCannotChangeTheJournal_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("update") << "update wiegeprotokoll set benutzer='x'";
+        QTest::newRow("delete") << "delete from wiegeprotokoll";
+        QTest::newRow("truncate") << "truncate wiegeprotokoll";
+        QTest::newRow("disable triggers") << "alter table wiegeprotokoll disable trigger all";
+        QTest::newRow("disable a trigger") << "alter table wiegeprotokoll disable trigger wiegeprotokoll_unveraendert";
+        QTest::newRow("drop a trigger") << "drop trigger wiegeprotokoll_vollstaendig on wiegeprotokoll";
+        QTest::newRow("add a trigger") << "create trigger anders before insert on wiegeprotokoll for each row"
+                                          " execute function wiegeprotokoll_fortschreiben()";
+        QTest::newRow("replace the guard") << "create or replace function wiegeprotokoll_fortschreiben() returns"
+                                              " trigger language plpgsql as $$ begin return new; end $$";
+        QTest::newRow("drop the guard") << "drop function wiegeprotokoll_fortschreiben() cascade";
+        QTest::newRow("triggers off for the session") << "set session_replication_role = replica";
+        QTest::newRow("rename") << "alter table wiegeprotokoll rename to alt";
+        QTest::newRow("take it over") << "alter table wiegeprotokoll owner to pondamir_station";
+        QTest::newRow("drop the journal") << "drop table wiegeprotokoll";
+        QTest::newRow("drop the weighings") << "drop table wiegung cascade";
+        QTest::newRow("drop the configuration") << "drop table konfiguration";
+        QTest::newRow("drop a view") << "drop view wiegung_gesamt";
+        QTest::newRow("drop the schema") << "drop schema %1 cascade";
+        QTest::newRow("a table of its own") << "create table %1.eigene (x integer)";
+    }
+
+    void stationRoleCannotChangeTheJournal()
+    {
+        QFETCH(QString, statement);
+        if (!TestServer::active())
+            QSKIP("the file has no roles; its key is the guard");
+        Database db;
+        db.open(freshPath(), true);
+        QCOMPARE(db.roleWarning(), QString());
+        // A weighing with its entry, as the station makes them.
+        {
+            Database::Transaction tx(db);
+            Query(db)
+                .setSql(QStringLiteral("insert into wiegung (wiegenummer, wiegeart, datum, netto) values (1,"
+                                       " 'Einzelwiegung', '2026-03-01 08:00:00', 730)"))
+                .execute();
+            Journal::recordRow(db, QStringLiteral("Einzelwiegung"), db.lastInsertId());
+            tx.commit();
+        }
+        Query current(db);
+        current.setSql(QStringLiteral("select current_schema()"));
+        current.open();
+        const QString schema = current.field(0, 0).asText();
+        try {
+            db.exec(QString(statement).replace(QStringLiteral("%1"), schema));
+            QFAIL("the stations' role was let through");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("permission denied")) ||
+                         e.message().contains(QLatin1String("must be owner")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll where benutzer <> 'x'")), 1);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pg_trigger where tgrelid = 'wiegeprotokoll'::regclass"
+                                          " and tgenabled = 'O' and not tgisinternal")),
+                 3);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from pg_class c join pg_roles r on r.oid = c.relowner"
+                                          " where r.rolname = current_user")),
+                 0);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from (values ('UPDATE'), ('DELETE'), ('TRUNCATE'),"
+                                          " ('TRIGGER')) p(r) where has_table_privilege('wiegeprotokoll', p.r)")),
+                 0);
+        // The station's own work goes on: appending, and changing what it may change.
+        {
+            Database::Transaction tx(db);
+            Query(db).setSql(QStringLiteral("update wiegung set netto=740 where wiegenummer=1")).execute();
+            Journal::recordRow(db, QStringLiteral("Zweitwiegung"),
+                               count(db, QStringLiteral("select id from wiegung where wiegenummer=1")));
+            tx.commit();
+        }
+        QCOMPARE(count(db, QStringLiteral("select count(*) from wiegeprotokoll")), 2);
+    }
+
+    // A program that logs in with a role owning the tables, or sharing their owner's rights, works but
+    // says so.
+    void ownerRoleIsNamedAtOpening()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString station = TestServer::newDatabase();
+        const QString owner = TestServer::ownerAddress(station);
+        for (const QString& address :
+             {owner, QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_helfer@"))}) {
+            Database db;
+            db.openServer(address, false);
+            QVERIFY2(db.roleWarning().contains(QStringLiteral("besitzt die Tabellen")), qPrintable(db.roleWarning()));
+            QVERIFY(db.roleWarning().contains(QStringLiteral("pondamir --setup-server")));
+        }
+        Database db;
+        db.openServer(station, false);
+        QCOMPARE(db.roleWarning(), QString());
+    }
+
+    // `pondamir --setup-server`: the owner makes the tables with the content of a new database and
+    // grants the stations' role what a station needs, saying every statement; again later, it finds
+    // them made and grants the same. A role that is the owner, shares its rights or is missing is
+    // refused before anything is changed.
+    void setupServerGrantsWhatAStationNeeds()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString station = TestServer::newEmptyDatabase();
+        const QString owner = TestServer::ownerAddress(station);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Data")));
+
+        const auto refused = [&](const QStringList& arguments, const QString& said) {
+            const auto [ok, report] = ServerSetup::command(dir.path(), arguments);
+            QVERIFY2(!ok && report.contains(said), qPrintable(report));
+        };
+        refused({owner, QStringLiteral("--station-role"), QStringLiteral("pondamir")},
+                QStringLiteral("Rolle für sich"));
+        refused({owner, QStringLiteral("--station-role=pondamir_helfer")},
+                QStringLiteral("Mitglied der Rolle pondamir"));
+        refused({owner, QStringLiteral("--station-role"), QStringLiteral("waage_neu")},
+                QStringLiteral("gibt es auf dem Server nicht"));
+        refused({}, QStringLiteral("nennt keinen Datenbankserver"));
+        refused({QString(owner).replace(QStringLiteral("%3Dt"), QStringLiteral("%3Dfehlt_t"))},
+                QStringLiteral("Das Schema fehlt_t"));
+        // Never an argument itself in the answer: it may be an address with its password.
+        refused({QStringLiteral("--kennwort=geheim")}, QStringLiteral("Aufruf: pondamir --setup-server"));
+        QVERIFY(!ServerSetup::command(dir.path(), {QStringLiteral("--kennwort=geheim")}).second.contains("geheim"));
+        QCOMPARE(openWith(station, false).contains(QStringLiteral("enthält keine Tabellen")), true);
+
+        // The role from the station's connection file, the owner on the command line.
+        QFile conf(Database::connectionFileFor(QDir(dir.path()).filePath(QStringLiteral("Data/daten.db"))));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(station.toUtf8() + '\n');
+        conf.close();
+        const auto [ok, report] = ServerSetup::command(dir.path(), {owner});
+        QVERIFY2(ok, qPrintable(report));
+        const QString schema = station.section(QStringLiteral("%3D"), 1).section(QStringLiteral("%2C"), 0, 0);
+        QVERIFY2(report.contains(QStringLiteral("mit dem Inhalt einer neuen Datenbank angelegt")), qPrintable(report));
+        QVERIFY(report.contains(
+            QStringLiteral("Eigentümer der Tabellen: pondamir; Rolle der Stationen: pondamir_station")));
+        for (const QString& line :
+             {QStringLiteral("GRANT USAGE ON SCHEMA %1 TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT ON TABLE %1.wiegeprotokoll TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1.wiegung TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1.stammsummen TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT ON TABLE %1.schemaversion TO pondamir_station;"),
+              QStringLiteral("GRANT SELECT ON TABLE %1.wiegung_gesamt TO pondamir_station;"),
+              QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1.wiegung_id_seq TO pondamir_station;")})
+            QVERIFY2(report.contains(line.arg(schema)), qPrintable(line.arg(schema) + QLatin1Char('\n') + report));
+        QVERIFY(!report.contains(QStringLiteral("UPDATE, DELETE ON TABLE %1.wiegeprotokoll").arg(schema)));
+        // What it says it granted is what the role has, and all it has.
+        QSet<QString> said, has;
+        static const QRegularExpression grant(QStringLiteral("GRANT ([A-Z, ]+) ON TABLE (\\S+) TO pondamir_station;"));
+        for (auto m = grant.globalMatch(report); m.hasNext();) {
+            const auto g = m.next();
+            for (const QString& privilege : g.captured(1).split(QStringLiteral(", ")))
+                said << privilege + QLatin1Char(' ') + g.captured(2);
+        }
+        {
+            Database db;
+            db.openServer(owner, false, true);
+            Query q(db);
+            q.setSql(QStringLiteral("select privilege_type || ' ' || table_schema || '.' || table_name from"
+                                    " information_schema.role_table_grants where grantee = 'pondamir_station'"
+                                    " and table_schema = current_schema()"));
+            q.open();
+            for (int row = 0; row < q.rowCount(); ++row)
+                has << q.field(row, 0).asText();
+        }
+        QCOMPARE(has, said);
+        QVERIFY(said.contains(QStringLiteral("INSERT %1.wiegeprotokoll").arg(schema)));
+        QVERIFY2(openWith(station, false).startsWith(QStringLiteral("geöffnet: pondamir_station@")),
+                 qPrintable(openWith(station, false)));
+
+        const auto again = ServerSetup::command(
+            dir.path(), {owner, QStringLiteral("--station-role"), QStringLiteral("pondamir_station")});
+        QVERIFY2(again.first, qPrintable(again.second));
+        QVERIFY(again.second.contains(QStringLiteral("auf dem Stand (Version %1)").arg(Schema::CurrentVersion)));
+        QCOMPARE(again.second.count(QStringLiteral("GRANT ")), report.count(QStringLiteral("GRANT ")));
+        QCOMPARE(ServerSetup::command(dir.path(), {QStringLiteral("--help")}).second, ServerSetup::usage());
+    }
+
+    // A database that a station set up itself, as stations did before they had a role of their own:
+    // its role owns everything and is warned. Set up once by a superuser, the tables are the
+    // superuser's and the same role is a station's like any other.
+    void setupTakesTheTablesFromAStationThatOwnedThem()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        const QString owner = TestServer::ownerAddress(TestServer::newEmptyDatabase());
+        const QString schema = owner.section(QStringLiteral("%3D"), 1).section(QStringLiteral("%2C"), 0, 0);
+        const QString superuser = QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//postgres@"));
+        {
+            Database admin;
+            admin.openServer(superuser, false, true);
+            admin.exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO pondamir_station; GRANT USAGE ON SCHEMA %1 TO pondamir")
+                           .arg(schema));
+        }
+        const QString station =
+            QString(owner).replace(QStringLiteral("//pondamir@"), QStringLiteral("//pondamir_station@"));
+        {
+            // The station's first start of old: it could, so it made the tables.
+            Database old;
+            old.openServer(station, true);
+            QVERIFY2(old.roleWarning().contains(QStringLiteral("besitzt die Tabellen")), qPrintable(old.roleWarning()));
+        }
+        const auto [refused, why] = ServerSetup::command(QDir::tempPath(), {owner});
+        QVERIFY(!refused);
+        QVERIFY2(why.contains(QStringLiteral("gehören nicht der Rolle pondamir, sondern pondamir_station")),
+                 qPrintable(why));
+
+        const auto [ok, report] =
+            ServerSetup::command(QDir::tempPath(), {superuser, QStringLiteral("--station-role=pondamir_station")});
+        QVERIFY2(ok, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("REASSIGN OWNED BY pondamir_station TO CURRENT_USER;")),
+                 qPrintable(report));
+        Database db;
+        db.openServer(station, false);
+        QCOMPARE(db.roleWarning(), QString());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db.exec(QStringLiteral("alter table wiegeprotokoll disable trigger all")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("drop schema %1 cascade").arg(schema)));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
+    }
+
+    // To another machine the station talks TLS only, and only to a server whose certificate it
+    // trusts (sslmode=verify-full unless the connection file says otherwise): plain text is refused
+    // before anything is sent, an untrusted certificate ends the handshake before the password goes.
+    // This machine (its socket, localhost, 127.0.0.0/8, ::1) may be reached without TLS; any other
+    // name counts as another machine, even one that leads here.
+    void serversElsewhereOnlyOverVerifiedTls_data()
+    {
+        QTest::addColumn<QString>("host"); // other, name, loopback
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("rootCertificate"); // server, other, none
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<int>("startups");
+        QTest::newRow("plain text") << "other"
+                                    << "sslmode=disable"
+                                    << "none"
+                                    << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("TLS only if offered") << "other"
+                                             << "sslmode=prefer"
+                                             << "none"
+                                             << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("by a name that leads here") << "name"
+                                                   << "sslmode=disable"
+                                                   << "none"
+                                                   << "nicht verschlüsselt" << 0 << 0;
+        QTest::newRow("self-signed, not trusted") << "other"
+                                                  << ""
+                                                  << "other"
+                                                  << "nicht als den richtigen Server" << 1 << 0;
+        QTest::newRow("no root certificate") << "other"
+                                             << ""
+                                             << "none"
+                                             << "~/.postgresql/root.crt" << 1 << 0;
+        QTest::newRow("trusted") << "other"
+                                 << ""
+                                 << "server"
+                                 << "Testserver erreicht" << 1 << 1;
+        QTest::newRow("the file says otherwise") << "other"
+                                                 << "sslmode=require"
+                                                 << "none"
+                                                 << "Testserver erreicht" << 1 << 1;
+        QTest::newRow("this machine, plain text") << "loopback"
+                                                  << "sslmode=disable"
+                                                  << "none"
+                                                  << "nicht erreichbar" << 1 << 0;
+    }
+
+    void serversElsewhereOnlyOverVerifiedTls()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, parameters);
+        QFETCH(QString, rootCertificate);
+        QFETCH(QString, said);
+        QFETCH(int, connections);
+        QFETCH(int, startups);
+        QString target = host == QLatin1String("loopback") ? QStringLiteral("127.0.0.1")
+                         : host == QLatin1String("name")   ? QHostInfo::localHostName()
+                                                           : otherHost();
+        if (target.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            QSKIP("this machine has no other name");
+        QTemporaryDir certificates;
+        QVERIFY(makeCertificate(certificates.path(), QStringLiteral("server"), target));
+        QVERIFY(makeCertificate(certificates.path(), QStringLiteral("other"), target));
+        const QSslCertificate certificate(readAll(certificates.filePath(QStringLiteral("server.crt"))));
+        const QSslKey key(readAll(certificates.filePath(QStringLiteral("server.key"))), QSsl::Ec);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+        FakeTlsServer server(certificate, key);
+
+        QStringList query{QStringLiteral("gssencmode=disable")};
+        if (!parameters.isEmpty())
+            query << parameters;
+        if (rootCertificate != QLatin1String("none"))
+            query << QStringLiteral("sslrootcert=") + certificates.filePath(rootCertificate + QStringLiteral(".crt"));
+        // Never the root certificate of whoever runs the tests.
+        qputenv("PGSSLROOTCERT", QFile::encodeName(certificates.filePath(QStringLiteral("fehlt.crt"))));
+        const QString message = openWith(QStringLiteral("postgresql://waage:geheim@%1:%2/waage?%3")
+                                             .arg(target)
+                                             .arg(server.port())
+                                             .arg(query.join(QLatin1Char('&'))));
+        qunsetenv("PGSSLROOTCERT");
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("geheim")));
+        QCOMPARE(server.connections.load(), connections);
+        QCOMPARE(server.startups.load(), startups);
+    }
+
+    // The password is never shown, whatever is wrong with the address around it.
+    void passwordNeverInMessages_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a port where nothing listens
+        QTest::addColumn<QString>("said");
+        QTest::newRow("% not written as %25") << "postgresql://waage:ge%heim@127.0.0.1:%1/waage"
+                                              << "%25 für %";
+        QTest::newRow("% written, server gone") << "postgresql://waage:ge%25heim@127.0.0.1:%1/waage"
+                                                << "nicht erreichbar";
+        QTest::newRow("@ not written as %40") << "postgresql://waage:ge@heim@127.0.0.1:%1/waage"
+                                              << "%40 für @";
+        QTest::newRow("/ not written as %2F") << "postgresql://waage:ge/heim@127.0.0.1:%1/waage"
+                                              << "%2F für /";
+        QTest::newRow("a space") << "postgresql://waage:ge heim@127.0.0.1:%1/waage"
+                                 << "nicht erreichbar";
+        QTest::newRow("broken address") << "postgresql://waage:geheim@[::1:%1/waage"
+                                        << "keine gültige Adresse";
+        QTest::newRow("unknown parameter") << "postgresql://waage:geheim@127.0.0.1:%1/waage?kennwort=geheim"
+                                           << "keine gültige Adresse";
+        QTest::newRow("wrong mode") << "postgresql://waage:geheim@127.0.0.1:%1/waage?sslmode=geheim"
+                                    << "nicht erreichbar";
+        QTest::newRow("plain text elsewhere") << "postgresql://waage:ge%25heim@192.0.2.77:%1/waage?sslmode=disable"
+                                              << "nicht verschlüsselt";
+    }
+
+    void passwordNeverInMessages()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, said);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const QString message = openWith(address.arg(port));
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("heim")), qPrintable(message));
+    }
+
+    // As libpq treats its password file: a connection file holding a password that other users of the
+    // machine may read is not used. Without a password, or for its owner only, it is.
+    void readableConnectionFileWithPasswordIsRefused_data()
+    {
+        QTest::addColumn<QString>("credentials");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("refused");
+        const int owner = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QTest::newRow("others read it") << "waage:geheim@" << (owner | int(QFileDevice::ReadOther)) << true;
+        QTest::newRow("the group reads it") << "waage:geheim@" << (owner | int(QFileDevice::ReadGroup)) << true;
+        QTest::newRow("the owner only") << "waage:geheim@" << owner << false;
+        QTest::newRow("no password") << "waage@" << (owner | int(QFileDevice::ReadGroup | QFileDevice::ReadOther))
+                                     << false;
+    }
+
+    void readableConnectionFileWithPasswordIsRefused()
+    {
+        QFETCH(QString, credentials);
+        QFETCH(int, permissions);
+        QFETCH(bool, refused);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const QString message =
+            openWith(QStringLiteral("postgresql://") + credentials + QStringLiteral("127.0.0.1:%1/waage").arg(port),
+                     true, QFileDevice::Permissions(permissions));
+        QCOMPARE(message.contains(QStringLiteral("auch für andere Benutzer dieses Rechners lesbar")), refused);
+        QCOMPARE(message.contains(QStringLiteral("nicht erreichbar")), !refused);
+        QVERIFY(!message.contains(QStringLiteral("geheim")));
     }
 
     // A result read only in part leaves the connection ready for the next statement; a connection the

@@ -269,7 +269,7 @@ private Q_SLOTS:
     {
         Station st;
         // Opening beside a running station rewrites nothing when the origin is already right.
-        st.exec(QStringLiteral("create table aenderungen (n integer)"));
+        TestServer::addTable(st.db, QStringLiteral("aenderungen"), QStringLiteral("n integer"));
         TestServer::addTrigger(st.db, QStringLiteral("ausdrucke_geaendert"), QStringLiteral("AFTER UPDATE"),
                                QStringLiteral("ausdrucke"), QStringLiteral("insert into aenderungen values (1)"));
         st.exec(QStringLiteral("update ausdrucke set xbeginn=0 where ID=(select max(ID) from ausdrucke)"));

@@ -8,11 +8,12 @@
 #include "Modal.h"
 #include "Query.h"
 #include "SaveDialog.h"
+#include "ServerCopy.h"
+#include "ServerSetup.h"
 #include "SpreadsheetExport.h"
 #include "SummaryList.h"
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
-#include "ServerCopy.h"
 #include "TestSupport.h"
 #include "WeighingCommands.h"
 #include "WeightFormat.h"
@@ -404,10 +405,11 @@ private Q_SLOTS:
             " 20000 + i % 977 + 0.5, 9000 + i % 301, 11000 + i % 977 - i % 301 + 0.5, 'B-' || i, 'T-' || i,"
             " case when i % 5 = 0 then 'A' else 'E' end from n"));
         Database server;
-        const QString address = TestServer::newEmptyDatabase();
-        server.openServer(address, false, true);
+        const QString address = TestServer::newWholeDatabase();
+        server.openServer(TestServer::ownerAddress(address), false, true);
         const ServerCopy::Counts counts = ServerCopy::run(file, server);
         QVERIFY(counts.contains({QStringLiteral("wiegung"), 100000}));
+        ServerSetup::grant(server, QStringLiteral("pondamir_station"));
         server.openServer(address, false);
 
         const auto same = [&](const EvaluationFilter& f, const char* what) {

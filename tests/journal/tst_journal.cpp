@@ -44,6 +44,7 @@ struct Archive
 {
     QTemporaryDir dir;
     Database db;
+    Database ownerDb;
     QString path;
 
     // onFile: the encrypted file even when the tests run on the server.
@@ -69,6 +70,17 @@ struct Archive
         return q.field(0, 0).value().toString();
     }
     void exec(const QString& sql, const QVariantList& v = {}) { Query(db).setSql(sql, v).execute(); }
+    // Who can do what the tamperers below do: anyone with the key on the file, on a server only the
+    // owner of the tables (the stations' role cannot).
+    Database& owner()
+    {
+        if (db.kind() != Database::Kind::Server)
+            return db;
+        if (!ownerDb.isOpen())
+            ownerDb.openServer(TestServer::ownerAddress(db), false, true);
+        return ownerDb;
+    }
+    void execAsOwner(const QString& sql, const QVariantList& v = {}) { Query(owner()).setSql(sql, v).execute(); }
     // A reading as the scale gives it: every one with an alibi number of its own.
     static QString alibi()
     {
@@ -288,7 +300,7 @@ private Q_SLOTS:
             QCOMPARE(a.scalar(QStringLiteral("select netto from wiegung where wiegenummer=3")), 13680);
         } else {
             a.dropGuards();
-            a.db.exec(tamper);
+            a.owner().exec(tamper);
         }
         const JournalCheck::Report r = JournalCheck::run(a.db);
         QCOMPARE(a.kinds(r), expected);
@@ -346,8 +358,8 @@ private Q_SLOTS:
                                                       : q.field(QStringLiteral("zeile")).value().toString();
             e.vorherigerHash = previous;
             e.hash = Journal::hashOf(e);
-            a.exec(QStringLiteral("update wiegeprotokoll set zeile=?, vorheriger_hash=?, hash=? where id=?"),
-                   {e.zeile, e.vorherigerHash, e.hash, e.id});
+            a.execAsOwner(QStringLiteral("update wiegeprotokoll set zeile=?, vorheriger_hash=?, hash=? where id=?"),
+                          {e.zeile, e.vorherigerHash, e.hash, e.id});
             previous = e.hash;
         }
         // The database agrees with itself now ...
@@ -599,14 +611,23 @@ private Q_SLOTS:
         if (!TestServer::active())
             return;
 
-        const QString address = TestServer::newEmptyDatabase();
+        // Into an empty database, as its owner; the stations' role of the connection file is granted
+        // what a station needs.
+        const QString address = TestServer::newWholeDatabase();
+        const QString owner = TestServer::ownerAddress(address);
         QFile conf(Database::connectionFileFor(file.path));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(address.toUtf8());
         conf.close();
         file.db.close();
-        const auto copied = ServerCopy::copyStation(file.dir.path());
+        const auto asStation = ServerCopy::copyStation(file.dir.path());
+        QVERIFY(!asStation.first);
+        QVERIFY2(asStation.second.contains(QStringLiteral("keine Tabellen anlegen")), qPrintable(asStation.second));
+        const auto copied = ServerCopy::copyStation(file.dir.path(), {owner});
         QVERIFY2(copied.first, qPrintable(copied.second));
+        QVERIFY2(copied.second.contains(QStringLiteral("GRANT SELECT, INSERT ON TABLE ")) &&
+                     copied.second.contains(QStringLiteral(".wiegeprotokoll TO pondamir_station;")),
+                 qPrintable(copied.second));
         QVERIFY2(copied.second.contains(QRegularExpression(QStringLiteral("wiegung +: 4 Zeilen"))),
                  qPrintable(copied.second));
         QVERIFY(copied.second.contains(QRegularExpression(QStringLiteral("wiegeprotokoll +: 6 Zeilen"))));
@@ -628,7 +649,7 @@ private Q_SLOTS:
         QVERIFY(JournalCheck::run(server).clean());
 
         // Only into an empty database: a second copy changes nothing.
-        const auto again = ServerCopy::copyStation(file.dir.path());
+        const auto again = ServerCopy::copyStation(file.dir.path(), {owner});
         QVERIFY(!again.first);
         QVERIFY2(again.second.contains(QStringLiteral("ist nicht leer")), qPrintable(again.second));
         q.setSql(QStringLiteral("select count(*) from wiegung"));

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(f.isConfigurationOpen());
         // The administration page tells where the weighings are kept.
         const QString where = child<QLabel>(&f, "datenbank")->text();
-        QVERIFY2(TestServer::active() ? where.startsWith(QStringLiteral("Datenbankserver pondamir@127.0.0.1:"))
+        QVERIFY2(TestServer::active() ? where.startsWith(QStringLiteral("Datenbankserver pondamir_station@127.0.0.1:"))
                                       : where == QDir::toNativeSeparators(st.databasePath()),
                  qPrintable(where));
         QCOMPARE(f.windowTitle(), QStringLiteral("Pondamir Version 18.011"));
@@ -300,7 +300,7 @@ private Q_SLOTS:
             serverAddress = QString::fromUtf8(f.readAll());
             f.close();
             QFile::remove(conf);
-            TestServer::useFor(st.databasePath());
+            TestServer::useFor(st.databasePath(), false);
         } else {
             QVERIFY(QFile::rename(st.databasePath(), st.databasePath() + QStringLiteral(".weg")));
         }
@@ -347,6 +347,38 @@ private Q_SLOTS:
         QVERIFY(f.isConfigurationOpen());
         QVERIFY(!lock->isVisibleTo(&f));
         QVERIFY(child<QWidget>(&f, "Image5")->isEnabled());
+    }
+
+    // A station that logs in with a role owning the tables works, and says so at its start, once: in
+    // a message and in the message window. With the stations' own role it says nothing.
+    void stationWhoseRoleOwnsTheTablesSaysSo()
+    {
+        if (!TestServer::active())
+            QSKIP("roles of the server");
+        ScriptedPrompt prompt;
+        TempStation st;
+        {
+            TForm1 f(st.path());
+            QVERIFY(f.isConfigurationOpen());
+            QVERIFY(!log(f).contains(QStringLiteral("Warnung")));
+            QCOMPARE(prompt.messages, QStringList());
+        }
+        QFile conf(Database::connectionFileFor(st.databasePath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        const QString station = QString::fromUtf8(conf.readAll()).trimmed();
+        conf.close();
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(TestServer::ownerAddress(station).toUtf8() + '\n');
+        conf.close();
+        TForm1 f(st.path());
+        QVERIFY(f.isConfigurationOpen());
+        f.FormActivate();
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY2(prompt.messages[0].contains(QStringLiteral("als pondamir an, und diese Rolle besitzt die Tabellen")),
+                 qPrintable(prompt.messages[0]));
+        QVERIFY(prompt.messages[0].contains(QStringLiteral("pondamir --setup-server")));
+        QCOMPARE(log(f).count(QStringLiteral("Warnung: Die Station meldet sich")), 1);
+        QCOMPARE(prompt.errors, QStringList());
     }
 
     void superuserMakesANewDatabaseAfterTheQuestion()

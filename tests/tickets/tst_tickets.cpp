@@ -326,7 +326,7 @@ private Q_SLOTS:
         LayoutEditor editor(d.db);
         // The origin: only xbeginn and ybeginn, only where they differ.
         d.exec(QStringLiteral("insert into ausdrucke (Bezeichnung, xbeginn, ybeginn) values ('Alt', 32, 48)"));
-        d.exec(QStringLiteral("create table aenderungen (alt text, neu text)"));
+        TestServer::addTable(d.db, QStringLiteral("aenderungen"), QStringLiteral("alt text, neu text"));
         TestServer::addTrigger(d.db, QStringLiteral("ausdrucke_geaendert"), QStringLiteral("AFTER UPDATE"),
                                QStringLiteral("ausdrucke"),
                                QStringLiteral("insert into aenderungen values (old.Bezeichnung || old.xbeginn,"

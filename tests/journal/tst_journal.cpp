@@ -370,7 +370,7 @@ private Q_SLOTS:
             QCOMPARE(a.kinds(r), QList<Kind>{Kind::AnchorMismatch});
             QVERIFY(r.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Das Protokoll wurde danach umgeschrieben.")));
             // Entries taken away from the end show the same way.
-            a.exec(QStringLiteral("delete from wiegeprotokoll where id>=4"));
+            a.execAsOwner(QStringLiteral("delete from wiegeprotokoll where id>=4"));
             const JournalCheck::Report cut = JournalCheck::run(a.db, anchors);
             QVERIFY(cut.findings.size() > 1 && cut.findings[0].kind == Kind::AnchorMismatch);
             QVERIFY2(cut.findings[0].text().contains(QStringLiteral("keinen Eintrag 5: Einträge wurden entfernt")),

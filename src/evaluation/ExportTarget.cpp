@@ -1,5 +1,7 @@
 #include "ExportTarget.h"
 
+#include "OwnerOnly.h"
+
 #include <filesystem>
 #include <QDir>
 #include <QFile>
@@ -21,24 +23,14 @@ ExportTarget::~ExportTarget()
         QFile::remove(m_temporary);
 }
 
-bool restrictToOwner(QFileDevice& file)
-{
-    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-bool restrictToOwner(const QString& path)
-{
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 bool ExportTarget::writable(QString& error) const
 {
     // Created with the owner's rights alone, not narrowed afterwards: no moment in which others
     // could open it, and never through a link planted under its name. The exporters write into this
     // file, which keeps its rights.
+    // Exports hold the weighings of customers.
     QFile probe(m_temporary);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !restrictToOwner(probe)) {
+    if (!OwnerOnly::openNew(probe)) {
         error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
                     .arg(QDir::toNativeSeparators(m_target), probe.errorString());
         return false;
@@ -50,7 +42,7 @@ bool ExportTarget::writable(QString& error) const
 bool ExportTarget::commit(QString& error)
 {
     // Also where a writer made the file anew: the file that takes the name is the owner's alone.
-    restrictToOwner(m_temporary);
+    OwnerOnly::restrictFile(m_temporary);
     // A rename within one folder replaces an existing file in one step; a link of that name is
     // replaced, not written through.
     std::error_code ec;

@@ -2,13 +2,6 @@
 
 #include <QString>
 
-class QFileDevice;
-
-// Exports hold the weighings of customers: readable and writable by their owner alone. Sets an open
-// or existing file to that; false when the file system refuses.
-bool restrictToOwner(QFileDevice& file);
-bool restrictToOwner(const QString& path);
-
 // An export file in the making: written under a temporary name beside the target and moved over it
 // only when complete, so a failed or cancelled export leaves no half-written file under that name
 // (and an older file of that name as it was). The file is its owner's alone from its first byte on,

@@ -61,8 +61,10 @@ void UserSession::configurationApplied(bool userControl)
     m_c.panel->hide();
     setLocked(false);
     m_c.abmelden->hide();
-    for (QPushButton* b : m_c.pages)
-        b->show();
+    for (int i = 0; i < 3; ++i) {
+        m_c.pages[i]->show();
+        m_c.anzeige->widget(i)->setEnabled(true);
+    }
     Q_EMIT userChanged();
 }
 
@@ -171,8 +173,11 @@ void UserSession::Button11Click()
         Prompt::instance().message(QStringLiteral("Superuser"));
     const Roles::Pages pages = Roles::pages(role);
     const bool allowed[3] = {pages.videoansicht, pages.konfiguration, pages.administration};
-    for (int i = 0; i < 3; ++i)
+    // A page the role may not see is not only without its button: its controls do not take input.
+    for (int i = 0; i < 3; ++i) {
         m_c.pages[i]->setVisible(allowed[i]);
+        m_c.anzeige->widget(i)->setEnabled(allowed[i]);
+    }
     // A page whose button the role does not have is not left open either.
     if (!allowed[m_c.anzeige->currentIndex()])
         m_showPage(0);

@@ -140,14 +140,22 @@ QString Finding::text() const
         return QStringLiteral("Wiegenummer %1: die Wiegung wurde außerhalb der Programme gelöscht.")
             .arg(number(weighNumber));
     case Kind::TimeBackwards:
-        if (!Journal::timeOf(stored).isValid())
-            return QStringLiteral("Eintrag %1 (Wiegenummer %2): \"%3\" ist keine gültige Zeit.")
-                .arg(entryId)
-                .arg(number(weighNumber), stored);
         return QStringLiteral("Eintrag %1 (Wiegenummer %2): seine Zeit %3 liegt vor der des Eintrags davor (%4); "
                               "er wurde zurückdatiert oder die Uhr ging falsch.")
             .arg(entryId)
             .arg(number(weighNumber), Journal::shownTime(stored), Journal::shownTime(expected));
+    case Kind::TimeInvalid:
+        return QStringLiteral("Eintrag %1 (Wiegenummer %2): seine Zeit \"%3\" %4.")
+            .arg(entryId)
+            .arg(number(weighNumber), stored, expected);
+    case Kind::AnchorsMissing:
+        return QStringLiteral("Die Ankerdatei %1 fehlt oder nennt keinen Anker, obwohl das Protokoll %2 Einträge hat. "
+                              "Die Station legt bei jedem Start einen Anker an; fehlt die Datei danach, wurde sie "
+                              "entfernt.")
+            .arg(QDir::toNativeSeparators(expected), stored);
+    case Kind::AnchorUnreadable:
+        return QStringLiteral("%1 Zeilen der Ankerdatei %2 sind keine Anker: sie wurde von Hand verändert.")
+            .arg(stored, QDir::toNativeSeparators(expected));
     case Kind::AnchorMismatch:
         if (stored.isEmpty())
             return QStringLiteral("Der Anker vom %1 nennt %2 Einträge, das Protokoll hat heute keinen Eintrag %2: "
@@ -209,8 +217,6 @@ QStringList Report::lines() const
                        .arg(anchors.size())
                        .arg(file, anchors.last().line());
         }
-        if (unreadableAnchors > 0)
-            out << QStringLiteral("%1 Zeilen der Ankerdatei sind keine Anker und wurden übergangen.").arg(unreadableAnchors);
     }
     return out;
 }
@@ -275,17 +281,49 @@ std::optional<Finding> recheck(Database& db, qint64 id)
     return Finding{Finding::Kind::RowChanged, entryId, fields(text).value(QStringLiteral("wiegenummer")), s, e};
 }
 
-// Whether the later of two consecutive entries has a time before the earlier one. Times of this
-// version are UTC in one form and compare as text; those of older versions were local time, where
-// the hour repeated when summer time ends is no step back.
+// Whether a time has this version's form, "2026-12-12T22:35:00Z", and is a real moment. Checked by
+// hand: a full check looks at every entry.
+bool isUtcTime(const QString& t)
+{
+    if (t.size() != 20 || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':' || t[16] != u':' ||
+        t[19] != u'Z')
+        return false;
+    auto part = [&](int from, int length) {
+        int v = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (t[i] < u'0' || t[i] > u'9')
+                return -1;
+            v = v * 10 + (t[i].unicode() - u'0');
+        }
+        return v;
+    };
+    const int y = part(0, 4), mo = part(5, 2), d = part(8, 2), h = part(11, 2), mi = part(14, 2), s = part(17, 2);
+    return y >= 0 && QDate::isValid(y, mo, d) && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60;
+}
+
+// What is wrong with an entry's time by itself, as the rest of a sentence; empty when nothing. A time
+// later than now (beyond what clocks differ) is a forged one, and an entry in the older programs'
+// form after entries of this version is not one this version wrote.
+QString timeProblem(const QString& zeit, bool afterUtc, const QString& latestPossible)
+{
+    if (isUtcTime(zeit))
+        return zeit > latestPossible ? QStringLiteral("liegt in der Zukunft") : QString();
+    if (zeit.endsWith(QLatin1Char('Z')) || !Journal::timeOf(zeit).isValid())
+        return QStringLiteral("ist keine gültige Zeit");
+    if (afterUtc)
+        return QStringLiteral("hat die Form älterer Programmversionen, steht aber nach Einträgen dieser Version");
+    return {};
+}
+
+// Whether the later of two consecutive entries has a time before the earlier one (both valid). Times
+// of this version are UTC in one form and compare as text; those of older versions were local time,
+// where the hour that repeats when summer time ends is no step back.
 bool goesBack(const QString& earlier, const QString& later)
 {
     if (earlier.size() == later.size() && earlier.endsWith(QLatin1Char('Z')) && later.endsWith(QLatin1Char('Z')))
         return later < earlier;
     const QDateTime a = Journal::timeOf(earlier), b = Journal::timeOf(later);
-    if (!b.isValid())
-        return true;
-    if (!a.isValid() || b >= a)
+    if (b >= a)
         return false;
     if (!earlier.endsWith(QLatin1Char('Z')) && !later.endsWith(QLatin1Char('Z')) && b.secsTo(a) <= 3600) {
         const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -332,15 +370,26 @@ Report run(Database& db, const QString& anchorFile)
         qint64 previousId = 0;
         QString previousHash = Journal::genesis();
         QString previousTime;
+        bool seenUtc = false;
+        // Clocks of stations and server may differ a little; more is no clock.
+        const QString latestPossible =
+            QDateTime::currentDateTimeUtc().addSecs(600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
         report.head = JournalAnchors::Anchor{
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")), 0, previousHash};
         anchored[0] = previousHash;
         entries.each([&](const Query& q) {
             const Journal::Entry e = entryOf(q);
             ++report.entries;
-            if (!previousTime.isNull() && goesBack(previousTime, e.zeit))
-                report.findings << Finding{Finding::Kind::TimeBackwards, e.id, e.wiegenummer, e.zeit, previousTime};
-            previousTime = e.zeit;
+            // A time that is wrong by itself is named as such, and the next entry is compared with the
+            // last good one.
+            if (const QString problem = timeProblem(e.zeit, seenUtc, latestPossible); !problem.isEmpty()) {
+                report.findings << Finding{Finding::Kind::TimeInvalid, e.id, e.wiegenummer, e.zeit, problem};
+            } else {
+                if (!previousTime.isNull() && goesBack(previousTime, e.zeit))
+                    report.findings << Finding{Finding::Kind::TimeBackwards, e.id, e.wiegenummer, e.zeit, previousTime};
+                previousTime = e.zeit;
+                seenUtc = seenUtc || e.zeit.endsWith(QLatin1Char('Z'));
+            }
             if (const auto a = anchored.find(e.id); a != anchored.end())
                 a->second = e.hash;
             if (e.id != previousId + 1) {
@@ -379,6 +428,13 @@ Report run(Database& db, const QString& anchorFile)
         std::rethrow_exception(failed);
     report.simulated = simulated;
 
+    if (!anchorFile.isEmpty()) {
+        if (report.unreadableAnchors > 0)
+            report.findings << Finding{Finding::Kind::AnchorUnreadable, 0, {}, QString::number(report.unreadableAnchors),
+                                       anchorFile};
+        if (report.anchors.isEmpty() && report.entries > 0)
+            report.findings << Finding{Finding::Kind::AnchorsMissing, 0, {}, QString::number(report.entries), anchorFile};
+    }
     // Each anchor against the chain: the entry it names must still have the hash it noted.
     for (const JournalAnchors::Anchor& a : std::as_const(report.anchors)) {
         const QString now = anchored[a.count];

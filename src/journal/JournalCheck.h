@@ -25,7 +25,10 @@ struct Finding
         RowAdded,       // a row without an entry, or one the journal says was deleted
         RowDeleted,     // a row the journal has and the table has not
         TimeBackwards,  // an entry's time lies before the one of the entry before it
+        TimeInvalid,    // an entry's time is none, lies in the future, or has the older form after newer ones
         AnchorMismatch, // the chain no longer has the head an anchor noted
+        AnchorsMissing, // no anchor for a journal with entries
+        AnchorUnreadable // lines of the anchor file that are no anchors
     };
     Kind kind;
     qint64 entryId = 0;

@@ -144,12 +144,24 @@ void DatabaseLockPanel::unlock()
 
 void DatabaseLockPanel::newDatabase()
 {
-    if (!StationDatabase::isRememberedSuperuser(m_appDir, benutzername->text(), kennwort->text())) {
+    const QString name = benutzername->text();
+    if (const int wait = m_throttle.waitFor(name); wait > 0) {
+        kennwort->clear();
+        Prompt::instance().message(
+            QStringLiteral("Nach falschen Kennwörtern ist ein neuer Versuch für \"%1\" erst in %2 %3 möglich.")
+                .arg(name.trimmed())
+                .arg(wait)
+                .arg(wait == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden")));
+        return;
+    }
+    if (!StationDatabase::isRememberedSuperuser(m_appDir, name, kennwort->text())) {
+        m_throttle.failed(name);
         kennwort->clear();
         Prompt::instance().message(
             QStringLiteral("Benutzername oder Kennwort ungültig, oder der Benutzer ist kein Superuser dieser Station."));
         return;
     }
+    m_throttle.succeeded(name);
     if (!Prompt::instance().confirm(StationDatabase::newDatabaseQuestion(m_appDir)))
         return;
     StationDatabase::createNew(m_db, m_appDir);

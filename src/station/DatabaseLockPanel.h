@@ -3,6 +3,8 @@
 #include <functional>
 #include <QFrame>
 
+#include "Login.h"
+
 class Database;
 class MessageLog;
 class QLabel;
@@ -47,4 +49,5 @@ private:
     MessageLog& m_log;
     QWidget* m_window;
     QWidget* m_newBox;
+    Login::Throttle m_throttle; // wrong Superuser passwords wait, as at the login
 };

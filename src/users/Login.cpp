@@ -63,9 +63,16 @@ std::function<qint64()> Throttle::clock = [] {
     return t.elapsed();
 };
 
+// The key a name is throttled under: every spelling the database's upper() may take for one user
+// ("admın" with a dotless i among them) falls under the same key.
+static QString throttleKey(const QString& name)
+{
+    return name.trimmed().toCaseFolded().toUpper();
+}
+
 int Throttle::waitFor(const QString& name) const
 {
-    const auto it = m_failures.constFind(name.toCaseFolded());
+    const auto it = m_failures.constFind(throttleKey(name));
     if (it == m_failures.cend())
         return 0;
     const qint64 left = it->until - clock();
@@ -74,7 +81,7 @@ int Throttle::waitFor(const QString& name) const
 
 void Throttle::failed(const QString& name)
 {
-    Failures& f = m_failures[name.toCaseFolded()];
+    Failures& f = m_failures[throttleKey(name)];
     f.count = qMin(f.count + 1, 20);
     const qint64 seconds = qMin<qint64>(qint64(1) << f.count, 300);
     f.until = clock() + seconds * 1000;
@@ -82,7 +89,7 @@ void Throttle::failed(const QString& name)
 
 void Throttle::succeeded(const QString& name)
 {
-    m_failures.remove(name.toCaseFolded());
+    m_failures.remove(throttleKey(name));
 }
 
 QString refusal(Change result)

@@ -54,6 +54,9 @@ QString ask(QWidget* parent, const QString& defaultSuffix, const QString& sugges
         } else {
             GuardedFileDialog dialog(parent);
             dialog.setObjectName(QStringLiteral("SaveDialog1"));
+            // It names a file and nothing more: its own delete and rename would reach the station's
+            // files (the database's key among them) past every guard.
+            dialog.setOption(QFileDialog::ReadOnly);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setDefaultSuffix(defaultSuffix);

@@ -130,6 +130,32 @@ struct Archive
                             "vorheriger_hash, hash) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {e.id, e.zeit, e.benutzer, e.aktion, e.wiegungId, e.wiegenummer, e.zeile, e.vorherigerHash, e.hash});
     }
+    // Gives every entry the time of the older programs' form and chains them anew, as an archive
+    // those programs wrote.
+    void restampEntries(const QString& zeit)
+    {
+        Query q(db);
+        q.setSql(QStringLiteral("select id, benutzer, aktion, wiegung_id, wiegenummer, zeile from wiegeprotokoll "
+                                "order by id"));
+        q.open();
+        dropGuards();
+        QString previous = Journal::genesis();
+        for (int i = 0; i < q.rowCount(); ++i) {
+            Journal::Entry e;
+            e.id = q.field(i, 0).asInt();
+            e.zeit = zeit;
+            e.benutzer = q.field(i, 1).asText();
+            e.aktion = q.field(i, 2).asText();
+            e.wiegungId = q.field(i, 3).asInt();
+            e.wiegenummer = q.field(i, 4).value();
+            e.zeile = q.field(i, 5).asText();
+            e.vorherigerHash = previous;
+            e.hash = Journal::hashOf(e);
+            previous = e.hash;
+            execAsOwner(QStringLiteral("update wiegeprotokoll set zeit=?, vorheriger_hash=?, hash=? where id=?"),
+                        {e.zeit, e.vorherigerHash, e.hash, e.id});
+        }
+    }
     QList<Kind> kinds(const JournalCheck::Report& r)
     {
         QList<Kind> out;
@@ -444,28 +470,51 @@ private Q_SLOTS:
         QCOMPARE(a.kinds(JournalCheck::run(a.db)), findings);
     }
 
-    void entryTimesNeverGoBackwards_data()
+    // Times are written as "+N" for N seconds after now (UTC) where they must lie after the entries
+    // the archive has just made and yet not in the future.
+    void entryTimes_data()
     {
-        QTest::addColumn<QStringList>("times"); // of the entries appended after those of now
-        QTest::addColumn<QList<qint64>>("backwards"); // the entries found going back, of the appended ones
-        QTest::newRow("in order") << QStringList{"2099-01-01T10:00:00Z", "2099-01-01T10:00:00Z", "2099-01-02T08:00:00Z"}
-                                  << QList<qint64>{};
-        QTest::newRow("one back-dated") << QStringList{"2099-01-01T10:00:00Z", "2099-01-01T09:59:59Z",
-                                                       "2099-01-02T08:00:00Z"}
-                                        << QList<qint64>{2};
-        QTest::newRow("back-dated before the first ones") << QStringList{"2020-01-01T10:00:00Z"} << QList<qint64>{1};
-        QTest::newRow("no time") << QStringList{"2099-01-01T10:00:00Z", "gestern"} << QList<qint64>{2};
+        QTest::addColumn<bool>("olderEntries"); // the archive's own entries in the older programs' local time
+        QTest::addColumn<QStringList>("times"); // of the entries appended after those
+        QTest::addColumn<QList<qint64>>("entries"); // the appended entries found, in order
+        QTest::addColumn<QList<Kind>>("kinds");
+        QTest::addColumn<QString>("says"); // what the report says of the first
+        const auto none = QList<qint64>{};
+        QTest::newRow("in order") << false << QStringList{"+60", "+60", "+120"} << none << QList<Kind>{} << QString();
+        QTest::newRow("one back-dated") << false << QStringList{"+60", "+59", "+120"} << QList<qint64>{2}
+                                        << QList<Kind>{Kind::TimeBackwards} << QStringLiteral("zurückdatiert");
+        QTest::newRow("back-dated before the first ones")
+            << false << QStringList{"2020-01-01T10:00:00Z"} << QList<qint64>{1} << QList<Kind>{Kind::TimeBackwards}
+            << QStringLiteral("zurückdatiert");
+        QTest::newRow("no time") << false << QStringList{"+60", "gestern", "+120"} << QList<qint64>{2}
+                                 << QList<Kind>{Kind::TimeInvalid} << QStringLiteral("\"gestern\" ist keine gültige Zeit");
+        QTest::newRow("no such day") << false << QStringList{"2026-02-30T10:00:00Z"} << QList<qint64>{1}
+                                     << QList<Kind>{Kind::TimeInvalid} << QStringLiteral("ist keine gültige Zeit");
+        QTest::newRow("no such hour") << false << QStringList{"2026-02-03T99:00:00Z"} << QList<qint64>{1}
+                                      << QList<Kind>{Kind::TimeInvalid} << QStringLiteral("ist keine gültige Zeit");
+        // Dated ahead, every later honest entry would look back-dated: the forged one is named, and
+        // the next is compared with the last good one.
+        QTest::newRow("in the future") << false << QStringList{"2099-01-01T10:00:00Z", "+60"} << QList<qint64>{1}
+                                       << QList<Kind>{Kind::TimeInvalid} << QStringLiteral("liegt in der Zukunft");
+        QTest::newRow("older form after this version's")
+            << false << QStringList{"2026-10-25 02:50:00"} << QList<qint64>{1} << QList<Kind>{Kind::TimeInvalid}
+            << QStringLiteral("hat die Form älterer Programmversionen");
         // Older versions wrote local time; when summer time ends in Berlin 02:00-03:00 comes twice.
         QTest::newRow("local time, the hour that repeats")
-            << QStringList{"2099-10-25 02:50:00", "2099-10-25 02:10:00", "2099-10-25T01:20:00Z"} << QList<qint64>{};
-        QTest::newRow("local time, a day back") << QStringList{"2099-10-25 02:50:00", "2099-10-24 02:10:00"}
-                                                << QList<qint64>{2};
+            << true << QStringList{"2025-10-26 02:50:00", "2025-10-26 02:10:00", "2025-10-26T01:20:00Z", "+60"} << none
+            << QList<Kind>{} << QString();
+        QTest::newRow("local time, a day back") << true << QStringList{"2025-10-26 02:50:00", "2025-10-25 02:10:00"}
+                                                << QList<qint64>{2} << QList<Kind>{Kind::TimeBackwards}
+                                                << QStringLiteral("zurückdatiert");
     }
 
-    void entryTimesNeverGoBackwards()
+    void entryTimes()
     {
+        QFETCH(bool, olderEntries);
         QFETCH(QStringList, times);
-        QFETCH(QList<qint64>, backwards);
+        QFETCH(QList<qint64>, entries);
+        QFETCH(QList<Kind>, kinds);
+        QFETCH(QString, says);
         const QByteArray zone = qgetenv("TZ");
         qputenv("TZ", "Europe/Berlin");
         tzset();
@@ -476,22 +525,28 @@ private Q_SLOTS:
         Archive a;
         a.single();
         a.single();
+        if (olderEntries)
+            a.restampEntries(QStringLiteral("2025-10-26 01:00:00"));
         const qint64 before = a.scalar(QStringLiteral("select count(*) from wiegeprotokoll"));
-        for (const QString& t : std::as_const(times))
-            a.appendEntry(t, QStringLiteral("Nachtrag"), 2);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QString& t : std::as_const(times)) {
+            const QString zeit = t.startsWith(QLatin1Char('+'))
+                                     ? now.addSecs(t.mid(1).toInt()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))
+                                     : t;
+            a.appendEntry(zeit, QStringLiteral("Nachtrag"), 2);
+        }
         const JournalCheck::Report r = JournalCheck::run(a.db);
         QList<qint64> found;
+        QList<Kind> foundKinds;
         for (const JournalCheck::Finding& f : r.findings) {
-            QCOMPARE(f.kind, Kind::TimeBackwards);
             found << f.entryId - before;
+            foundKinds << f.kind;
         }
-        QCOMPARE(found, backwards);
-        if (!backwards.isEmpty()) {
-            const QString text = r.lines().join(QLatin1Char('\n'));
-            QVERIFY2(text.contains(times[backwards[0] - 1] == QLatin1String("gestern") ? QStringLiteral("keine gültige Zeit")
-                                                                                         : QStringLiteral("zurückdatiert")),
-                     qPrintable(text));
-        }
+        QCOMPARE(found, entries);
+        QCOMPARE(foundKinds, kinds);
+        const QString text = r.lines().join(QLatin1Char('\n'));
+        if (!says.isEmpty())
+            QVERIFY2(text.contains(says), qPrintable(text));
     }
 
     void theJournalIsCheckedFromTheCommandLine()
@@ -510,6 +565,15 @@ private Q_SLOTS:
             return rc;
         };
         QString report;
+        // The station anchors the head at every start: a journal with entries and no anchor file is
+        // one whose anchors were taken away.
+        QCOMPARE(run(&report), 1);
+        QVERIFY2(report.contains(QStringLiteral("fehlt oder nennt keinen Anker, obwohl das Protokoll 2 Einträge hat")),
+                 qPrintable(report));
+        QVERIFY(!QFileInfo::exists(anchors));
+        a.db.open(a.path, false);
+        QVERIFY(JournalAnchors::note(a.db, anchors));
+        a.db.close();
         QCOMPARE(run(&report), 0);
         QVERIFY2(report.contains(QStringLiteral("Keine Abweichungen: 2 Protokolleinträge")), qPrintable(report));
         // A clean check anchors the head, once a day.
@@ -519,6 +583,22 @@ private Q_SLOTS:
         QCOMPARE(run(), 0);
         QCOMPARE(JournalAnchors::read(anchors).size(), 1);
         QVERIFY(run(&report) == 0 && report.contains(JournalAnchors::read(anchors).constFirst().line()));
+        // A line written into the anchor file by hand is no anchor, and is reported.
+        QByteArray kept;
+        {
+            QFile f(anchors);
+            QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::Append));
+            kept = f.readAll();
+            f.write("2026-01-01 5 beliebig\n");
+        }
+        QCOMPARE(run(&report), 1);
+        QVERIFY2(report.contains(QStringLiteral("1 Zeilen der Ankerdatei")), qPrintable(report));
+        QCOMPARE(JournalAnchors::read(anchors).size(), 1);
+        {
+            QFile f(anchors);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(kept);
+        }
 
         a.db.open(a.path, false);
         a.exec(QStringLiteral("update wiegung set netto=1 where wiegenummer=2"));

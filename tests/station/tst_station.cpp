@@ -2,8 +2,10 @@
 #include "Clock.h"
 #include "DeviceHub.h"
 #include "ExportPlace.h"
+#include "Login.h"
 #include "MessageWindow.h"
 #include "Modal.h"
+#include "OpenDialog.h"
 #include "PhotoCapture.h"
 #include "Query.h"
 #include "SaveDialog.h"
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -323,11 +326,15 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(st.databasePath()));
 
         // Only a Superuser known to the station, and only after the question, gets a new one.
+        qint64 now = 1000000;
+        Login::Throttle::clock = [&] { return now; };
+        const auto restore = qScopeGuard([] { Login::Throttle::clock = [] { return QDateTime::currentMSecsSinceEpoch(); }; });
         child<QLineEdit>(&f, "datenbank_benutzer")->setText(QStringLiteral("admin"));
         child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("falsch"));
         child<QPushButton>(&f, "datenbank_neu")->click();
         QVERIFY(prompt.messages.last().contains(QStringLiteral("kein Superuser")));
         QCOMPARE(prompt.questions, QStringList());
+        now += 2000; // past the wait a wrong password brings
         child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admin"));
         prompt.answers = {false};
         child<QPushButton>(&f, "datenbank_neu")->click();
@@ -393,7 +400,20 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(st.databasePath()));
         TForm1 f(st.path());
         QVERIFY(!f.isConfigurationOpen());
+        // A wrong password makes the next try wait, as at the login.
+        qint64 now = 1000000;
+        Login::Throttle::clock = [&] { return now; };
+        const auto restore = qScopeGuard([] { Login::Throttle::clock = [] { return QDateTime::currentMSecsSinceEpoch(); }; });
         child<QLineEdit>(&f, "datenbank_benutzer")->setText(QStringLiteral("ADMIN")); // any letter case
+        child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admim"));
+        child<QPushButton>(&f, "datenbank_neu")->click();
+        QVERIFY(prompt.messages.constLast().contains(QStringLiteral("kein Superuser dieser Station")));
+        child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admin"));
+        child<QPushButton>(&f, "datenbank_neu")->click();
+        QVERIFY2(prompt.messages.constLast().contains(QStringLiteral("erst in 2 Sekunden möglich")),
+                 qPrintable(prompt.messages.constLast()));
+        QVERIFY(!f.isConfigurationOpen());
+        now += 2000;
         child<QLineEdit>(&f, "datenbank_kennwort")->setText(QStringLiteral("admin"));
         prompt.answers = {true};
         child<QPushButton>(&f, "datenbank_neu")->click();
@@ -847,6 +867,37 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 0);
         QCOMPARE(view.browser()->url().host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(view.browser()->url().path(), QStringLiteral("/seite.html"));
+    }
+
+    // A file dialog names a file and does nothing else: its own delete and rename (right click) would
+    // reach the station's files past every guard.
+    void fileDialogsDeleteAndRenameNothing()
+    {
+        const QString victim = QDir(ExportPlace::folder()).filePath(QStringLiteral("daten.key"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x'00'");
+        }
+        QStringList seen;
+        auto tryToDelete = [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen << d->objectName();
+            QVERIFY(d->testOption(QFileDialog::ReadOnly));
+            d->selectFile(victim);
+            if (auto* del = d->findChild<QAction*>(QStringLiteral("qt_delete_action")))
+                del->trigger();
+            d->reject();
+        };
+        QTimer::singleShot(0, tryToDelete);
+        QCOMPARE(SaveDialog::ask(nullptr, QStringLiteral("pdf"), QStringLiteral("x.pdf")), QString());
+        QTimer::singleShot(0, tryToDelete);
+        QCOMPARE(OpenDialog::ask(nullptr, QStringLiteral("Bilder (*.jpg *.png *.key)")), QString());
+        QCOMPARE(seen, (QStringList{QStringLiteral("SaveDialog1"), QStringLiteral("OpenDialog1")}));
+        QVERIFY(QFile::exists(victim));
+        QFile::remove(victim);
     }
 
     // Message boxes show what they are given, a name from the database included, as plain text.

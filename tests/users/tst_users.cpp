@@ -328,6 +328,10 @@ private Q_SLOTS:
         QCOMPARE(waits, (QList<int>{2, 4, 8, 16, 32, 64, 128, 256, 300, 300}));
         t.succeeded(QStringLiteral("x"));
         QCOMPARE(t.waitFor(QStringLiteral("x")), 0);
+        // Every spelling the database takes for one name waits with it: a dotless i, another case.
+        t.failed(QStringLiteral("admin"));
+        for (const QString& other : {QStringLiteral("ADMIN"), QStringLiteral("adm\u0131n"), QStringLiteral(" Admin")})
+            QVERIFY2(t.waitFor(other) == 2, qPrintable(other));
     }
 
     void keyboardOnlyAndNothingBehindThePanel()

@@ -442,11 +442,15 @@ private Q_SLOTS:
     {
         ShortTimeouts timeouts;
         Station s;
-        s.scale.pidMs = 3100;
+        // Well after the give-up: the station's time-out may fire a little late, and a reply that comes
+        // before it is rightly A's own.
+        s.scale.pidMs = 3600;
         s.scale.weight = QStringLiteral("11111");
         s.choose(7);
         s.click("Image5");
         QVERIFY(waitFor([&] { return s.scale.pids() == 1; }));
+        QElapsedTimer sinceA;
+        sinceA.start();
         QVERIFY(waitFor([&] { return s.fehlertext() == PendingWeighing::GivenUpReason; }, 4000));
         // Truck B, armed at once: its "PID" waits until the link is new.
         s.scale.pidMs = 0;
@@ -454,7 +458,7 @@ private Q_SLOTS:
         s.choose(8);
         s.click("Image5");
         QVERIFY(waitFor([&] { return s.count() == 1 && s.settled(); }, 3000));
-        QTest::qWait(300); // past A's 31 s
+        QTest::qWait(int(qMax<qint64>(0, 3600 + 200 - sinceA.elapsed()))); // past A's 31 s
         QCOMPARE(s.count(), 1);
         const QVariantMap b = s.row(QStringLiteral("wiegenummer=42"));
         QCOMPARE(b.value(QStringLiteral("Firma_id")).toInt(), 8);

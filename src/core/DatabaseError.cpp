@@ -25,6 +25,9 @@ QString DatabaseError::explained() const
         words = QStringLiteral("Die Datenbank kann nicht geschrieben werden: der Datenträger ist voll. "
                                "Bitte Platz schaffen und erneut versuchen.");
         break;
+    case Reason::Unreachable:
+        // The message names the server already, in German; libpq's own text stays out of it.
+        return m_message;
     case Reason::Other:
         return text();
     }

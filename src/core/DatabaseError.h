@@ -14,7 +14,10 @@ public:
     {
         Other,
         Locked,
-        Full
+        Full,
+        // The server cannot be reached, or did not answer within its deadline: the statement did not
+        // take effect (a transaction it was part of is rolled back), and the station may go on without it.
+        Unreachable
     };
 
     explicit DatabaseError(const QString& message, const QString& statement = {}, Reason reason = Reason::Other);

@@ -697,7 +697,6 @@ void PostgresEngine::fail(const ServerError& error)
 
 void PostgresEngine::failFromConnection()
 {
-    const QString reason = text(PQerrorMessage(m_conn));
     // The next statement finds the connection again when the server is back.
     if (PQstatus(m_conn) != CONNECTION_OK) {
         PQreset(m_conn);
@@ -708,5 +707,15 @@ void PostgresEngine::failFromConnection()
             }
         }
     }
-    throw DatabaseError(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen: %1").arg(reason));
+    throw DatabaseError(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist unterbrochen.").arg(location()), {},
+                        DatabaseError::Reason::Unreachable);
+}
+
+bool PostgresEngine::answers(const QString& uri, int timeoutMs)
+{
+    const QByteArray target = uri.toUtf8();
+    const QByteArray seconds = QByteArray::number(qMax(2, (timeoutMs + 999) / 1000));
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {seconds.constData(), target.constData(), nullptr};
+    return PQpingParams(keys, values, 1) == PQPING_OK;
 }

@@ -19,6 +19,9 @@ public:
     // Connects; an unreachable server, refused credentials or a server of another kind give a
     // DatabaseError that says which.
     static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
+    // Whether a server at uri accepts connections, within timeoutMs (it may block that long: call it
+    // away from the window).
+    static bool answers(const QString& uri, int timeoutMs);
     // The role a connection URI names; empty where it names none or cannot be read.
     static QString userOf(const QString& uri);
     // Result columns are named as the schema declares them (the server folds them to lower case).

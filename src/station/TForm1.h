@@ -123,6 +123,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Appends the journal's head to the anchor file beside the program.
     void noteAnchor();
+    void startOutbox();
+    void showServerState();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -152,6 +154,8 @@ private:
     QString m_appDir;
     Database m_db;
     MessageLog m_log;
+    // While the server is away the station weighs on with it; gone before the database.
+    std::unique_ptr<class Outbox> m_outbox;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
     TagGate m_gate;
@@ -180,6 +184,7 @@ private:
     AdminPage* m_admin = nullptr;
     MessageWindow* m_serverfenster = nullptr;
     QLabel* m_fehlertext = nullptr;
+    QLabel* m_serverstatus = nullptr;
     TodayListsView* m_lists = nullptr;
     QWidget* m_centre = nullptr;
 

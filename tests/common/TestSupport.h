@@ -16,6 +16,7 @@ class Database;
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 // Answers message boxes and confirmations without showing them, and remembers what was asked.
 class ScriptedPrompt : public Prompt
@@ -269,3 +270,23 @@ int fileMode(const QString& path);
 
 // Waits until cond holds or timeoutMs passes, processing events.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000);
+
+// A TCP relay to the test server on a thread of its own (the station's calls to the server block the
+// test's thread): it passes everything through until cut, when it drops every connection and refuses
+// new ones; restored, it relays again on the same port.
+class ServerProxy
+{
+public:
+    explicit ServerProxy(const QString& host, quint16 port);
+    ~ServerProxy();
+    quint16 port() const { return m_port; }
+    void cut();
+    void restore();
+    // The station address with its host and port replaced by the relay's.
+    QString through(const QString& address) const;
+
+private:
+    QThread* m_thread;
+    QObject* m_worker;
+    quint16 m_port = 0;
+};

@@ -1712,8 +1712,8 @@ private Q_SLOTS:
             count(db, QStringLiteral("select count(*) from konfiguration"));
             QFAIL("a dropped connection went unnoticed");
         } catch (const DatabaseError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Verbindung zum Datenbankserver ist unterbrochen")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("ist unterbrochen")), qPrintable(e.message()));
+            QCOMPARE(e.reason(), DatabaseError::Reason::Unreachable);
         }
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
         QCOMPARE(WeighNumbers::draw(db), 2);

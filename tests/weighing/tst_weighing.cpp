@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "ReadCycle.h"
 #include "Tdruck_wiegung.h"
+#include "Outbox.h"
 #include "TestSupport.h"
 #include "TForm1.h"
 #include "TicketRenderer.h"
@@ -89,7 +90,9 @@ struct Station
     TempStation st;
     std::unique_ptr<TForm1> form;
 
-    explicit Station(const QString& config = {}, const QStringList& more = {})
+    // before: runs once the database is prepared, before the station starts.
+    explicit Station(const QString& config = {}, const QStringList& more = {},
+                     const std::function<void(TempStation&)>& before = {})
     {
         st.prepare(
             QStringList{QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP',"
@@ -105,6 +108,8 @@ struct Station
             more);
         if (!config.isEmpty())
             st.prepare({QStringLiteral("update konfiguration set ") + config});
+        if (before)
+            before(st);
         Tdruck_wiegung::setOutput(&tickets);
         form = std::make_unique<TForm1>(st.path());
         if (!config.contains(QLatin1String("waage=0")) && !waitFor([this] { return scale.requests() > 0; }))
@@ -1311,6 +1316,92 @@ private Q_SLOTS:
                                 "Wiegenummer 99, Kieswerk Nord, 11.12.2026 08:15, Erstgewicht 14.000 kg"));
         QCOMPARE(s.listEntries(0), QStringList());
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);
+    }
+
+    // The server goes away in the middle of the day: the station stores the weighings in its outbox
+    // under numbers the server reserved for it, says so all the time, and hands them over in their
+    // order, with their own times, as soon as the server answers again.
+    void weighsOnWhileTheServerIsAway()
+    {
+        if (!TestServer::active())
+            QSKIP("a station on a server");
+        const int probe = Outbox::probeIntervalMs;
+        Outbox::probeIntervalMs = 100;
+        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
+        std::unique_ptr<ServerProxy> proxy;
+        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
+        Station s(QString(), {}, [&](TempStation& st) {
+            Outbox::blockSize = 100;
+            QFile conf(Database::connectionFileFor(st.databasePath()));
+            QVERIFY(conf.open(QIODevice::ReadOnly));
+            const QString address = QString::fromUtf8(conf.readAll()).trimmed();
+            conf.close();
+            const QUrl url(address.section(QLatin1Char('?'), 0, 0));
+            proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(proxy->through(address).toUtf8() + '\n');
+        });
+        auto* state = s.control<QLabel>("serverstatus");
+        QVERIFY(state->isVisibleTo(s.form.get()));
+        QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));
+        // The block: the numbers after the counter's, 42 to 141.
+        QVERIFY(s.log().contains(QStringLiteral("Wiegenummern 42 bis 141 für Wägungen ohne Datenbankserver reserviert.")));
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("12000"));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=142")), 1);
+
+        // Away: the next truck is weighed all the same, under the first number of the block.
+        proxy->cut();
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("15000"));
+        QVERIFY(s.db().diverted());
+        QCOMPARE(s.prompt.errors, QStringList());
+        QCOMPARE(state->text(),
+                 QStringLiteral("Ohne Datenbankserver: Wägungen werden im Ausgang gespeichert (1 Eintrag warten auf Übergabe)"));
+        QCOMPARE(state->accessibleName(), state->text());
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Tara")).toDouble(), 15000.0);
+        // Its second weighing too, from the outbox's list; one of the server's waits for the server.
+        QCOMPARE(s.listEntries(TodayLists::Erstwiegungen), QStringList{QStringLiteral("Recycling Süd")});
+        s.weigh("Image6", QStringLiteral("9000"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("netto")).toDouble(), 6000.0);
+        s.click("Image6");
+        QCOMPARE(s.fehlertext(), WeighingDesk::NeedsServerReason);
+        // Master data is the server's: the outbox refuses to change it, in words.
+        try {
+            Query(s.db()).setSql(QStringLiteral("update firmenstamm set Firmenname='x' where id=7")).execute();
+            QFAIL("changed");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Ohne Datenbankserver kann das nicht gespeichert werden")),
+                     qPrintable(e.message()));
+        }
+        Query last(s.db());
+        last.setSql(QStringLiteral("select substr(hash, 1, 10) from wiegeprotokoll order by id desc limit 1"));
+        last.open();
+        const QString printed = last.field(0, 0).asText();
+
+        // Back: handed over in order, the station on the server again.
+        proxy->restore();
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 10000));
+        QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));
+        QCOMPARE(s.count(), 2);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("Firma_id")).toInt(), 8);
+        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Zweitwiegung"));
+        QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 15000.0);
+        QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 9000.0);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegeprotokoll where aktion like '% (nachgereicht von Station %'")),
+                 2);
+        const JournalCheck::Report check = JournalCheck::run(s.db());
+        QVERIFY2(check.clean(), qPrintable(check.lines().join(QLatin1Char('\n'))));
+        const JournalCheck::CodeResult code = JournalCheck::lookupCode(s.db(), printed);
+        QVERIFY2(code.found && code.status == JournalCheck::CodeResult::Status::Confirmed, qPrintable(code.text));
+        // The reading that needed the server is in the journal as well, handed over.
+        QCOMPARE(s.prompt.errors, QStringList());
+        // And the next weighing goes to the server again.
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("11000"));
+        QCOMPARE(s.count(), 3);
+        QVERIFY(!s.db().diverted());
     }
 
     void twoStationsNeverShareANumber()

@@ -21,6 +21,7 @@
 class AdminPage;
 class ConfigPage;
 class DatabaseLockPanel;
+class Outbox;
 class LoginPanel;
 class MessageWindow;
 class PictureButton;
@@ -66,6 +67,8 @@ public:
 
     QString appDir() const { return m_appDir; }
     Database& database() { return m_db; }
+    // The outbox of a station on a server; none on the file.
+    Outbox* outbox() { return m_outbox.get(); }
     MessageLog& messageLog() { return m_log; }
     DeviceHub& devices() { return m_devices; }
     // The configuration row as read when the configuration query was last opened.
@@ -155,7 +158,7 @@ private:
     Database m_db;
     MessageLog m_log;
     // While the server is away the station weighs on with it; gone before the database.
-    std::unique_ptr<class Outbox> m_outbox;
+    std::unique_ptr<Outbox> m_outbox;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
     TagGate m_gate;

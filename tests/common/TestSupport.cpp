@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "StationIdentity.h"
+
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DatabaseKey.h"
@@ -254,6 +256,12 @@ void makeOldKeyed(const QString& databasePath)
         qFatal("cannot give %s the old key: %s", qPrintable(databasePath), sqlite3_errmsg(db));
     sqlite3_close_v2(db);
     QFile::remove(keyFile);
+}
+
+TempStation::TempStation()
+{
+    TestServer::useFor(databasePath());
+    StationIdentity::store(path(), QString::fromLatin1(Name));
 }
 
 void TempStation::prepare(const QStringList& statements) const

@@ -45,11 +45,24 @@ public:
         return reasons.takeFirst();
     }
 
+    std::optional<QString> text(const QString& question, const QString&, const QString& proposal) override
+    {
+        questions << question;
+        proposals << proposal;
+        if (onConfirm)
+            onConfirm();
+        if (texts.isEmpty())
+            return std::nullopt;
+        return texts.takeFirst();
+    }
+
     QStringList messages;
     QStringList errors;
     QStringList questions;
     QList<bool> answers; // answers to the next confirmations; Cancel when none is left
     QStringList reasons; // reasons given to the next questions that need one; Cancel when none is left
+    QList<std::optional<QString>> texts; // answers to the next questions for a text; Cancel when none is left
+    QStringList proposals; // what those questions proposed
 };
 
 // The tests that work on the database run twice: on the file, and on a PostgreSQL server when
@@ -103,7 +116,10 @@ void makeOldKeyed(const QString& databasePath);
 // is a schema of its own.
 struct TempStation
 {
-    TempStation() { TestServer::useFor(databasePath()); }
+    // The station's name is kept beside its database from the start, so that a station on the test
+    // server is not asked for it; a test of the asking removes it.
+    static constexpr const char* Name = "Teststation";
+    TempStation();
     QTemporaryDir dir;
     QString path() const { return dir.path(); }
     QString databasePath() const { return dir.filePath(QStringLiteral("Data/daten.db")); }

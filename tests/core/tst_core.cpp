@@ -268,8 +268,9 @@ private Q_SLOTS:
         Database db;
         db.open(freshPath(), true);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
-        const Configuration c = Configuration::load(db);
-        QVERIFY(!c.waage && !c.zusatzanzeige && !c.rfid && !c.video && !c.benutzersteuerung);
+        QCOMPARE(Configuration::addStation(db, QStringLiteral("Waage 1")), Configuration::Added::TookOver);
+        const Configuration c = Configuration::load(db, QStringLiteral("Waage 1"));
+        QVERIFY(!c.waage && !c.zusatzanzeige && !c.rfid && !c.video && !c.benutzersteuerung && !c.neu);
         QCOMPARE(c.wiegenummer, 0);
 
         // One quick-entry row with a NULL name in each master table.
@@ -369,7 +370,7 @@ private Q_SLOTS:
         for (const QString& path : {empty, header}) {
             Database db;
             db.open(path, true);
-            QCOMPARE(Configuration::load(db).wiegenummer, 0);
+            QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
             QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke")), 3);
             // Nothing of the making is left beside it.
             QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral("*.neu-*")}, QDir::Files), QStringList());
@@ -831,6 +832,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegeprotokoll"));
             db.exec(QStringLiteral("DROP TABLE wiegebilder"));
+            db.exec(QStringLiteral("DROP TABLE station_konfiguration"));
             db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte IN ('pruefcode', 'softwarekennung')"));
             db.exec(view);
             // Schema 1 added up the archive in its views and had no totals.
@@ -933,6 +935,7 @@ private Q_SLOTS:
                 " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
                 " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
                 " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
+                " DROP TABLE station_konfiguration;"
                 " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
                 " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
                 " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
@@ -1184,7 +1187,7 @@ private Q_SLOTS:
         Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=41")).execute();
         QCOMPARE(WeighNumbers::draw(db), 42);
         QCOMPARE(WeighNumbers::draw(db), 43);
-        QCOMPARE(Configuration::load(db).wiegenummer, 43);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 43);
     }
 
     void textsWithQuotesAreStoredAndFound()
@@ -1225,13 +1228,13 @@ private Q_SLOTS:
             Database::Transaction tx(db);
             WeighNumbers::draw(db);
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         {
             Database::Transaction tx(db);
             WeighNumbers::draw(db);
             tx.commit();
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 1);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 1);
     }
 
     // What the operator reads when the server named in the connection file cannot be used. The
@@ -1697,7 +1700,7 @@ private Q_SLOTS:
             Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=5")).execute();
             QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("select * from nirgends")));
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         QCOMPARE(WeighNumbers::draw(db), 1);
         if (!TestServer::active())
             return;
@@ -1737,20 +1740,20 @@ private Q_SLOTS:
     {
         Database db;
         db.open(freshPath(), true);
-        Configuration c = Configuration::load(db);
+        Configuration c = Configuration::loadSite(db);
         c.waage = true;
         c.schnittstelle_waage = QStringLiteral("SERIELL");
         c.port_waage = 3;
         c.url_webcam = QStringLiteral("http://cam/'x'");
         c.wiegenummer = 99;
-        c.save(db, false);
-        Configuration back = Configuration::load(db);
+        c.save(db, QStringLiteral("Waage 1"), false);
+        Configuration back = Configuration::load(db, QStringLiteral("Waage 1"));
         QVERIFY(back.waage && back.isSerial() && !back.isTcp());
         QCOMPARE(back.port_waage, 3);
         QCOMPARE(back.url_webcam, c.url_webcam);
         QCOMPARE(back.wiegenummer, 0); // the counter is written only when asked
-        c.save(db, true);
-        QCOMPARE(Configuration::load(db).wiegenummer, 99);
+        c.save(db, QStringLiteral("Waage 1"), true);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 99);
         c.schnittstelle_waage = QStringLiteral("seriell");
         QVERIFY(!c.isSerial() && !c.isTcp());
     }

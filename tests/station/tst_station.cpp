@@ -235,7 +235,7 @@ private Q_SLOTS:
         child<QPushButton>(&f, "Button10")->click();
         QCOMPARE(prompt.errors, QStringList());
 
-        const Configuration c = Configuration::load(f.database());
+        const Configuration c = Configuration::load(f.database(), f.stationName());
         QCOMPARE(c.port_zusatzanzeige, int(second.port()));
         QCOMPARE(c.url_webcam, QStringLiteral("http://kamera/bild"));
         QVERIFY(!c.serverfenster);
@@ -250,13 +250,13 @@ private Q_SLOTS:
         child<QLineEdit>(&f, "DBEdit3")->setText(QStringLiteral("x"));
         child<QPushButton>(&f, "Button10")->click();
         QCOMPARE(prompt.messages.size(), 1);
-        QCOMPARE(Configuration::load(f.database()).port_waage, 23);
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).port_waage, 23);
 
         // The counter typed on the page is taken.
         child<QLineEdit>(&f, "DBEdit3")->setText(QStringLiteral("23"));
         child<QLineEdit>(&f, "DBEdit4")->setText(QStringLiteral("100"));
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).wiegenummer, 100);
+        QCOMPARE(Configuration::loadSite(f.database()).wiegenummer, 100);
     }
 
     void unreadableDatabaseIsReportedAndKept()
@@ -657,8 +657,8 @@ private Q_SLOTS:
         // A device chosen (here the pseudo-terminal playing a USB adapter) is stored and opened.
         device->setCurrentText(pty.slaveName());
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).geraet_waage, pty.slaveName());
-        QCOMPARE(Configuration::load(f.database()).port_waage, 1);
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).geraet_waage, pty.slaveName());
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).port_waage, 1);
         QVERIFY(f.devices().serial().isOpen());
         QCOMPARE(f.devices().serial().deviceName(), pty.slaveName());
         QVERIFY(waitFor([&] { return !pty.lines().isEmpty(); }));
@@ -666,7 +666,7 @@ private Q_SLOTS:
         // Back to the port number: the device is no longer stored.
         device->setCurrentIndex(0);
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).geraet_waage, QString());
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).geraet_waage, QString());
     }
 
     void missingSerialPortIsReportedAndTheReaderNotConnected()

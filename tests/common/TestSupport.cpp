@@ -273,9 +273,9 @@ void TempStation::prepare(const QStringList& statements) const
         q.setSql(s).execute();
 }
 
-FakeTcpDevice::FakeTcpDevice(quint16 port)
+FakeTcpDevice::FakeTcpDevice(quint16 port, const QHostAddress& address)
 {
-    m_server.listen(QHostAddress::LocalHost, port);
+    m_server.listen(address, port);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
             ++m_connections;

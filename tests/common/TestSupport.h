@@ -132,7 +132,8 @@ class FakeTcpDevice : public QObject
 {
     Q_OBJECT
 public:
-    explicit FakeTcpDevice(quint16 port = 0);
+    // Another loopback address (127.0.0.2) lets two devices share a port, as two stations' readers do.
+    explicit FakeTcpDevice(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_server.serverPort(); }
     QByteArray received() const { return m_received; }
     QList<QByteArray> lines() const;

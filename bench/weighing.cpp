@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Server.h"
 #include "ServerCopy.h"
+#include "StationIdentity.h"
 #include "Query.h"
 #include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
         ServerCopy::run(file, target);
         std::printf("copied to the server in %.1f s\n", t.elapsed() / 1000.0);
         server.station(serverStation, server.stationAddress(address));
+        // The same station, moved to the server with its settings.
+        StationIdentity::store(serverStation, StationIdentity::stored(fileStation));
         onServer = measureStation(serverStation);
     }
 

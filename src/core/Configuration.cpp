@@ -148,6 +148,12 @@ Configuration::Added insertStation(Database& db, const QString& station)
 
 Configuration::Added Configuration::addStation(Database& db, const QString& station)
 {
+    // A known station takes no write lock: this runs at every opening of the configuration.
+    Query known(db);
+    known.setSql(QStringLiteral("select count(*) from station_konfiguration where station=?"), {station});
+    known.open();
+    if (known.field(0, 0).asInt() > 0)
+        return Added::Known;
     Database::Transaction tx(db);
     const Added added = insertStation(db, station);
     tx.commit();

@@ -529,7 +529,8 @@ void TForm1::refreshLists()
 void TForm1::openKonfiguration()
 {
     m_configOpen = false;
-    if (m_station.isEmpty()) {
+    // Every time: a database made anew meanwhile has no settings for this station yet.
+    {
         const StationIdentity::Established e = StationIdentity::establish(m_db, m_appDir);
         m_station = e.name;
         if (e.added == Configuration::Added::DevicesOff)

@@ -7,13 +7,33 @@
 namespace {
 
 // The columns of a station's own, in station_konfiguration and, from before, in konfiguration.
-const char* const StationColumns[] = {
-    "waage",          "schnittstelle_waage", "ip_waage",          "port_waage",          "geraet_waage",
-    "zusatzanzeige",  "ip_zusatzanzeige",    "port_zusatzanzeige", "rfid",               "rfid_ip",
-    "video",          "url_webcam",          "bild1_hoehe",       "bild1_breite",        "bild1_x",
-    "bild1_y",        "bild2_hoehe",         "bild2_breite",      "bild2_x",             "bild2_y",
-    "standbild1_url", "standbild2_url",      "erstwiegungsdruck", "erstwiegungsdruck_vorschau",
-    "summendruck_vorschau", "einzelwiegung_vorschau", "serverfenster"};
+const char* const StationColumns[] = {"waage",
+                                      "schnittstelle_waage",
+                                      "ip_waage",
+                                      "port_waage",
+                                      "geraet_waage",
+                                      "zusatzanzeige",
+                                      "ip_zusatzanzeige",
+                                      "port_zusatzanzeige",
+                                      "rfid",
+                                      "rfid_ip",
+                                      "video",
+                                      "url_webcam",
+                                      "bild1_hoehe",
+                                      "bild1_breite",
+                                      "bild1_x",
+                                      "bild1_y",
+                                      "bild2_hoehe",
+                                      "bild2_breite",
+                                      "bild2_x",
+                                      "bild2_y",
+                                      "standbild1_url",
+                                      "standbild2_url",
+                                      "erstwiegungsdruck",
+                                      "erstwiegungsdruck_vorschau",
+                                      "summendruck_vorschau",
+                                      "einzelwiegung_vorschau",
+                                      "serverfenster"};
 
 // What a later station does not take over: the switches of its devices, and the cameras' still images,
 // which are taken at every weighing whatever the switches say and would show another lane.
@@ -105,8 +125,8 @@ Configuration Configuration::load(Database& db, const QString& station)
     q.setSql(QStringLiteral("select * from station_konfiguration where station=?"), {station});
     q.open();
     if (!q.hasCurrentRow())
-        throw DatabaseError(
-            QStringLiteral("Für die Station \"%1\" sind keine Einstellungen gespeichert.").arg(station), q.sql());
+        throw DatabaseError(QStringLiteral("Für die Station \"%1\" sind keine Einstellungen gespeichert.").arg(station),
+                            q.sql());
     readStation(q, c);
     return c;
 }
@@ -190,10 +210,10 @@ void Configuration::save(Database& db, const QString& station, bool withCounter)
         .add(QStringLiteral(" leerlast=?"));
     if (withCounter)
         q.add(QStringLiteral(", wiegenummer=?"));
-    for (const QVariant& v : {QVariant(benutzersteuerung), QVariant(eichwert),
-                              mindestlast ? QVariant(*mindestlast) : QVariant(QMetaType(QMetaType::Double)),
-                              QVariant(hoechstlast),
-                              leerlast ? QVariant(*leerlast) : QVariant(QMetaType(QMetaType::Double))})
+    for (const QVariant& v :
+         {QVariant(benutzersteuerung), QVariant(eichwert),
+          mindestlast ? QVariant(*mindestlast) : QVariant(QMetaType(QMetaType::Double)), QVariant(hoechstlast),
+          leerlast ? QVariant(*leerlast) : QVariant(QMetaType(QMetaType::Double))})
         q.bind(v);
     if (withCounter)
         q.bind(wiegenummer);
@@ -202,19 +222,40 @@ void Configuration::save(Database& db, const QString& station, bool withCounter)
     insertStation(db, station);
     q.clear();
     q.add(QStringLiteral("update station_konfiguration set neu=0, waage=?, schnittstelle_waage=?, ip_waage=?,"))
-        .add(QStringLiteral(" port_waage=?, geraet_waage=?, zusatzanzeige=?, ip_zusatzanzeige=?, port_zusatzanzeige=?,"))
+        .add(
+            QStringLiteral(" port_waage=?, geraet_waage=?, zusatzanzeige=?, ip_zusatzanzeige=?, port_zusatzanzeige=?,"))
         .add(QStringLiteral(" rfid=?, rfid_ip=?, video=?, url_webcam=?, bild1_hoehe=?, bild1_breite=?, bild1_x=?,"))
         .add(QStringLiteral(" bild1_y=?, bild2_hoehe=?, bild2_breite=?, bild2_x=?, bild2_y=?, standbild1_url=?,"))
         .add(QStringLiteral(" standbild2_url=?, erstwiegungsdruck=?, erstwiegungsdruck_vorschau=?,"))
         .add(QStringLiteral(" summendruck_vorschau=?, einzelwiegung_vorschau=?, serverfenster=? where station=?"));
-    for (const QVariant& v :
-         {QVariant(waage), QVariant(schnittstelle_waage), QVariant(ip_waage), QVariant(port_waage),
-          QVariant(geraet_waage), QVariant(zusatzanzeige), QVariant(ip_zusatzanzeige), QVariant(port_zusatzanzeige),
-          QVariant(rfid), QVariant(rfid_ip), QVariant(video), QVariant(url_webcam), QVariant(bild1_hoehe),
-          QVariant(bild1_breite), QVariant(bild1_x), QVariant(bild1_y), QVariant(bild2_hoehe), QVariant(bild2_breite),
-          QVariant(bild2_x), QVariant(bild2_y), QVariant(standbild1_url), QVariant(standbild2_url),
-          QVariant(erstwiegungsdruck), QVariant(erstwiegungsdruck_vorschau), QVariant(summendruck_vorschau),
-          QVariant(einzelwiegung_vorschau), QVariant(serverfenster), QVariant(station)})
+    for (const QVariant& v : {QVariant(waage),
+                              QVariant(schnittstelle_waage),
+                              QVariant(ip_waage),
+                              QVariant(port_waage),
+                              QVariant(geraet_waage),
+                              QVariant(zusatzanzeige),
+                              QVariant(ip_zusatzanzeige),
+                              QVariant(port_zusatzanzeige),
+                              QVariant(rfid),
+                              QVariant(rfid_ip),
+                              QVariant(video),
+                              QVariant(url_webcam),
+                              QVariant(bild1_hoehe),
+                              QVariant(bild1_breite),
+                              QVariant(bild1_x),
+                              QVariant(bild1_y),
+                              QVariant(bild2_hoehe),
+                              QVariant(bild2_breite),
+                              QVariant(bild2_x),
+                              QVariant(bild2_y),
+                              QVariant(standbild1_url),
+                              QVariant(standbild2_url),
+                              QVariant(erstwiegungsdruck),
+                              QVariant(erstwiegungsdruck_vorschau),
+                              QVariant(summendruck_vorschau),
+                              QVariant(einzelwiegung_vorschau),
+                              QVariant(serverfenster),
+                              QVariant(station)})
         q.bind(v);
     q.execute();
     tx.commit();

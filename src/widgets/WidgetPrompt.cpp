@@ -98,7 +98,8 @@ std::optional<QString> WidgetPrompt::text(const QString& question, const QString
     QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("abbrechen"));
     ok->setEnabled(!proposal.trimmed().isEmpty());
-    QObject::connect(edit, &QLineEdit::textChanged, ok, [ok](const QString& t) { ok->setEnabled(!t.trimmed().isEmpty()); });
+    QObject::connect(edit, &QLineEdit::textChanged, ok,
+                     [ok](const QString& t) { ok->setEnabled(!t.trimmed().isEmpty()); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     v->addWidget(text);

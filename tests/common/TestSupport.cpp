@@ -1,12 +1,11 @@
 #include "TestSupport.h"
 
-#include "StationIdentity.h"
-
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DatabaseKey.h"
 #include "Query.h"
 #include "ServerSetup.h"
+#include "StationIdentity.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -59,10 +59,10 @@ public:
     QStringList messages;
     QStringList errors;
     QStringList questions;
-    QList<bool> answers; // answers to the next confirmations; Cancel when none is left
-    QStringList reasons; // reasons given to the next questions that need one; Cancel when none is left
+    QList<bool> answers;                 // answers to the next confirmations; Cancel when none is left
+    QStringList reasons;                 // reasons given to the next questions that need one; Cancel when none is left
     QList<std::optional<QString>> texts; // answers to the next questions for a text; Cancel when none is left
-    QStringList proposals; // what those questions proposed
+    QStringList proposals;               // what those questions proposed
 };
 
 // The tests that work on the database run twice: on the file, and on a PostgreSQL server when

@@ -3,7 +3,6 @@
 #include "MessageWindow.h"
 #include "Query.h"
 #include "ReaderLink.h"
-#include "StationIdentity.h"
 #include "SimDevices.h"
 #include "TagGate.h"
 #include "TagFrame.h"
@@ -764,14 +763,15 @@ private Q_SLOTS:
         QCOMPARE(readerB.port(), readerA.port());
         ReaderLink::port = readerA.port();
         TempStation a;
-        a.prepare({QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP', ip_waage='127.0.0.1',"
-                                  " port_waage=%1, rfid=1, rfid_ip='127.0.0.1', wiegenummer=41, erstwiegungsdruck=0")
-                       .arg(scaleA.port()),
-                   QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies')"),
-                   QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (12, 'LKW 12', 9000)"),
-                   QStringLiteral("insert into firmenstamm (id, Firmenname, rfid, rfid_ausloeser, Kunde_Lieferant,"
-                                  " RFID_Material, RFID_Fahrzeug) values (7, 'Kieswerk Nord', 'E2 00 34 12',"
-                                  " 'Einzelwiegung', 'K', 3, 12)")});
+        a.prepare(
+            {QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP', ip_waage='127.0.0.1',"
+                            " port_waage=%1, rfid=1, rfid_ip='127.0.0.1', wiegenummer=41, erstwiegungsdruck=0")
+                 .arg(scaleA.port()),
+             QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies')"),
+             QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (12, 'LKW 12', 9000)"),
+             QStringLiteral("insert into firmenstamm (id, Firmenname, rfid, rfid_ausloeser, Kunde_Lieferant,"
+                            " RFID_Material, RFID_Fahrzeug) values (7, 'Kieswerk Nord', 'E2 00 34 12',"
+                            " 'Einzelwiegung', 'K', 3, 12)")});
         TForm1 fa(a.path());
         QVERIFY(waitFor([&] { return readerA.hasClient() && fa.tagGate().emptiedSinceStored(); }));
 
@@ -812,8 +812,8 @@ private Q_SLOTS:
             q.open();
             return q.field(0, 0).asInt();
         };
-        QVERIFY(waitFor([&] { return weighings() == 1 && fa.pendingWeighing().state() == PendingWeighing::State::Idle; },
-                        5000));
+        QVERIFY(waitFor(
+            [&] { return weighings() == 1 && fa.pendingWeighing().state() == PendingWeighing::State::Idle; }, 5000));
         Query stored(fb.database());
         stored.setSql(QStringLiteral("select wiegenummer, netto, RFID from wiegung"));
         stored.open();

@@ -924,10 +924,10 @@ private Q_SLOTS:
         };
         QCOMPARE(name(station), QStringLiteral("Diese Station (Teststation)"));
         QCOMPARE(name(site), QStringLiteral("Standort (alle Stationen)"));
-        for (const char* c : {"DBCheckBox1", "DBEdit1", "DBEdit11", "standbild1_url", "DBCheckBox2", "DBEdit2",
-                              "DBCheckBox3", "DBComboBox1", "DBEdit3", "waage_geraet", "DBEdit10", "DBCheckBox4",
-                              "DBEdit5", "DBEdit9", "DBCheckBox5", "DBCheckBox6", "DBCheckBox7", "DBCheckBox8",
-                              "DBCheckBox9", "Button16"})
+        for (const char* c :
+             {"DBCheckBox1", "DBEdit1",     "DBEdit11",     "standbild1_url", "DBCheckBox2", "DBEdit2", "DBCheckBox3",
+              "DBComboBox1", "DBEdit3",     "waage_geraet", "DBEdit10",       "DBCheckBox4", "DBEdit5", "DBEdit9",
+              "DBCheckBox5", "DBCheckBox6", "DBCheckBox7",  "DBCheckBox8",    "DBCheckBox9", "Button16"})
             QVERIFY2(station->isAncestorOf(child<QWidget>(&f, c)), c);
         for (const char* c : {"DBCheckBox10", "DBEdit4", "eichwert", "mindestlast", "hoechstlast", "leerlast"})
             QVERIFY2(site->isAncestorOf(child<QWidget>(&f, c)), c);
@@ -965,7 +965,8 @@ private Q_SLOTS:
             f.FormActivate();
             QVERIFY(f.isConfigurationOpen());
             QCOMPARE(f.stationName(), QStringLiteral("Waage Ost"));
-            QCOMPARE(child<QGroupBox>(&f, "station_einstellungen")->title(), QStringLiteral("Diese Station (Waage Ost)"));
+            QCOMPARE(child<QGroupBox>(&f, "station_einstellungen")->title(),
+                     QStringLiteral("Diese Station (Waage Ost)"));
             // The first station: nothing was switched off.
             QVERIFY(child<QLabel>(&f, "station_hinweis")->isHidden());
         }

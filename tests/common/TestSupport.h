@@ -108,6 +108,11 @@ inline void dropFailingTrigger(Database& db, const QString& name, const QString&
     if (TestServer::active())                                                                                          \
     QSKIP(why)
 
+// Skips what needs several stations at one database, which only a server has.
+#define SKIP_ON_FILE(why)                                                                                              \
+    if (!TestServer::active())                                                                                         \
+    QSKIP(why)
+
 // Makes the closed database file at path one of an older version: encrypted with the fixed password
 // that all files had before key files, and without a key file.
 void makeOldKeyed(const QString& databasePath);

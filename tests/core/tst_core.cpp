@@ -1756,7 +1756,12 @@ private Q_SLOTS:
             db.close();
             // Brought forward by the owner; the stations' role may only use the new table.
             QVERIFY_THROWS_EXCEPTION(DatabaseError, db.open(path, false));
-            ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
+            const ServerSetup::Outcome done = ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
+            QCOMPARE(done.versionBefore, 7);
+            QVERIFY2(done.statements.filter(QRegularExpression(QStringLiteral(
+                         "^GRANT SELECT, INSERT, UPDATE(, DELETE)? ON TABLE \\S+\\.station_konfiguration TO")))
+                             .size() == 1,
+                     qPrintable(done.statements.join(QLatin1Char('\n'))));
         } else {
             db.exec(QStringLiteral("DROP TABLE station_konfiguration; PRAGMA user_version=7"));
             db.close();

@@ -747,8 +747,7 @@ private Q_SLOTS:
     // reads is weighed once, by that station; the other station's reader and scale see nothing.
     void twoStationsAtOneServerWeighApart()
     {
-        if (!TestServer::active())
-            QSKIP("stations share a database only on a server");
+        SKIP_ON_FILE("stations share a database only on a server");
         ScriptedPrompt prompt;
         NoTickets tickets;
         Tdruck_wiegung::setOutput(&tickets);

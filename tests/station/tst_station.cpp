@@ -950,8 +950,7 @@ private Q_SLOTS:
     // the server and asks again when it is activated.
     void nameAskedAtFirstStartOnAServer()
     {
-        if (!TestServer::active())
-            QSKIP("on the file the station is named after its machine without asking");
+        SKIP_ON_FILE("on the file the station is named after its machine without asking");
         ScriptedPrompt prompt;
         TempStation st;
         st.prepare();

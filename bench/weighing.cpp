@@ -5,6 +5,7 @@
 #include "Outbox.h"
 #include "Server.h"
 #include "ServerCopy.h"
+#include "StationIdentity.h"
 #include "Query.h"
 #include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
         ServerCopy::run(file, target);
         std::printf("copied to the server in %.1f s\n", t.elapsed() / 1000.0);
         server.station(serverStation, server.stationAddress(address));
+        // The same station, moved to the server with its settings.
+        StationIdentity::store(serverStation, StationIdentity::stored(fileStation));
         onServer = measureStation(serverStation);
         // A station of its own, its outbox filled from the server, then working on it.
         const QString outboxStation = dir.filePath(QStringLiteral("ausgang"));

@@ -10,6 +10,7 @@
 #include "DatabaseError.h"
 #include "DatabaseLockPanel.h"
 #include "StationDatabase.h"
+#include "StationIdentity.h"
 #include "ErrorBoundary.h"
 #include "ExportPlace.h"
 #include "Roles.h"
@@ -545,7 +546,16 @@ void TForm1::refreshLists()
 void TForm1::openKonfiguration()
 {
     m_configOpen = false;
-    m_config = Configuration::load(m_db);
+    // Every time: a database made anew meanwhile has no settings for this station yet.
+    {
+        const StationIdentity::Established e = StationIdentity::establish(m_db, m_appDir);
+        m_station = e.name;
+        if (e.added == Configuration::Added::DevicesOff)
+            m_log.append(QStringLiteral("Neue Station \"%1\": Waage, Zusatzanzeige, RFID und Video sind ausgeschaltet, "
+                                        "bis ihre Geräte auf der Seite Konfiguration eingetragen sind.")
+                             .arg(m_station));
+    }
+    m_config = Configuration::load(m_db, m_station);
     m_configOpen = true;
     konfigurationAfterOpen();
 }
@@ -553,7 +563,7 @@ void TForm1::openKonfiguration()
 void TForm1::konfigurationAfterOpen()
 {
     const Configuration& c = m_config;
-    m_configPage->show(c);
+    m_configPage->show(c, m_station);
     m_session->configurationApplied(c.benutzersteuerung);
     m_serverfenster->setVisible(c.serverfenster);
     if (c.video)
@@ -581,7 +591,7 @@ void TForm1::Button10Click()
         return;
     }
     try {
-        changed.save(m_db, changed.wiegenummer != m_config.wiegenummer);
+        changed.save(m_db, m_station, changed.wiegenummer != m_config.wiegenummer);
     } catch (const DatabaseError& e) {
         Prompt::instance().message(e.explained());
         return;

@@ -71,8 +71,10 @@ public:
     Outbox* outbox() { return m_outbox.get(); }
     MessageLog& messageLog() { return m_log; }
     DeviceHub& devices() { return m_devices; }
-    // The configuration row as read when the configuration query was last opened.
+    // The site's and this station's settings as read when the configuration query was last opened.
     const Configuration& configuration() const { return m_config; }
+    // The name under which this station keeps its settings; empty until the database was opened.
+    QString stationName() const { return m_station; }
     bool isConfigurationOpen() const { return m_configOpen; }
     Selection& selection() { return m_selection; }
     // The weighing in progress: armed, waiting for the scale's reply, or none.
@@ -165,6 +167,7 @@ private:
     UserTableModel m_userTable;
     ActivationWatcher m_activation;
     Configuration m_config;
+    QString m_station;
     Selection m_selection;
     TodayLists m_today;
     // The quick-entry row last looked up, shown in the grid of the page "Administration".

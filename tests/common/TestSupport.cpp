@@ -6,6 +6,7 @@
 #include "Outbox.h"
 #include "Query.h"
 #include "ServerSetup.h"
+#include "StationIdentity.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -261,6 +262,12 @@ void makeOldKeyed(const QString& databasePath)
     QFile::remove(keyFile);
 }
 
+TempStation::TempStation()
+{
+    TestServer::useFor(databasePath());
+    StationIdentity::store(path(), QString::fromLatin1(Name));
+}
+
 void TempStation::prepare(const QStringList& statements) const
 {
     Database db;
@@ -270,9 +277,9 @@ void TempStation::prepare(const QStringList& statements) const
         q.setSql(s).execute();
 }
 
-FakeTcpDevice::FakeTcpDevice(quint16 port)
+FakeTcpDevice::FakeTcpDevice(quint16 port, const QHostAddress& address)
 {
-    m_server.listen(QHostAddress::LocalHost, port);
+    m_server.listen(address, port);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
             ++m_connections;

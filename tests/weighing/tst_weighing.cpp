@@ -337,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(r.value(QStringLiteral("schnellfirma")).isNull());
         QVERIFY(r.value(QStringLiteral("datum_zweitwiegung")).isNull());
         QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")});
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 42);
         QCOMPARE(s.text("DBEdit4"), QStringLiteral("42")); // the configuration page follows the counter
         // Listed with number and net, selection and tare reset, the cycle goes on with "READ".
         QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1; }));
         QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Alibinr. 00000-000001")); }));
         QCOMPARE(s.count(), 0);
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 41);
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
         QVERIFY(s.settled());
         // The weighing after it is the operator's, with its own reading.
@@ -809,7 +809,7 @@ private Q_SLOTS:
         st.prepare({QStringLiteral("update konfiguration set ") + config});
         Database db;
         db.open(st.databasePath(), false);
-        const Configuration c = Configuration::load(db);
+        const Configuration c = Configuration::loadSite(db);
         const QStringList parts = reply.split(QLatin1Char('|'));
         ReplyParser::TriggeredReply r;
         r.status = parts[0];
@@ -862,7 +862,7 @@ private Q_SLOTS:
         QVERIFY(refusals[0].contains(QStringLiteral("gewicht=t") + weight));
         QVERIFY(refusals[0].contains(QStringLiteral("firma_id=i7")));
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 41);
         QTest::qWait(100);
         QVERIFY(!display.received().contains(FakeScale::liveReply(weight)));
         QVERIFY(display.received().contains(FakeScale::liveReply(QStringLiteral("5000"))));
@@ -1081,10 +1081,10 @@ private Q_SLOTS:
         s.control<QPushButton>("Button10")->click();
         QCOMPARE(s.prompt.messages.size(), 1);
         QVERIFY(s.prompt.messages[0].contains(QStringLiteral("höchste gespeicherte Wiegenummer 42")));
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 42);
         s.control<QLineEdit>("DBEdit4")->setText(QStringLiteral("100"));
         s.control<QPushButton>("Button10")->click();
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 100);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 100);
     }
 
     // Menus, drop-down lists and tooltips are not windows the operator went to: an armed weighing and
@@ -1466,7 +1466,7 @@ private Q_SLOTS:
         in.tare = QStringLiteral("0");
         in.companyId = in.productId = in.vehicleId = QStringLiteral("1");
         QVERIFY_THROWS_EXCEPTION(DatabaseError, recorder.storeSingle(in));
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         in.companyId.clear();
         QVERIFY_THROWS_EXCEPTION(WeighingError, recorder.storeSingle(in));
     }

@@ -80,7 +80,8 @@ QString Outbox::fileIn(const QString& appDir)
 
 const QStringList& Outbox::copiedTables()
 {
-    static const QStringList tables{QStringLiteral("konfiguration"),     QStringLiteral("benutzer"),
+    static const QStringList tables{QStringLiteral("konfiguration"),     QStringLiteral("station_konfiguration"),
+                                    QStringLiteral("benutzer"),
                                     QStringLiteral("firmenstamm"),       QStringLiteral("fahrzeugstamm"),
                                     QStringLiteral("produktstamm"),      QStringLiteral("fahrzeug_zu_firma"),
                                     QStringLiteral("ausdrucke"),         QStringLiteral("ausdrucke_fixtexte"),

@@ -48,7 +48,6 @@
 #include "WeightPanel.h"
 
 #include <QCheckBox>
-#include <QSysInfo>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -530,7 +529,6 @@ void TForm1::openDatabase()
 void TForm1::ADOConnection1AfterConnect()
 {
     m_admin->datenbank->setText(m_db.description());
-    startOutbox();
     noteAnchor();
     m_userTable.reload();
     refreshLists();
@@ -555,6 +553,7 @@ void TForm1::openKonfiguration()
                                         "bis ihre Geräte auf der Seite Konfiguration eingetragen sind.")
                              .arg(m_station));
     }
+    startOutbox(); // under the station's name, once it has one
     m_config = Configuration::load(m_db, m_station);
     m_configOpen = true;
     konfigurationAfterOpen();
@@ -776,7 +775,7 @@ void TForm1::startOutbox()
 {
     if (m_outbox || m_db.kind() != Database::Kind::Server)
         return;
-    auto outbox = std::make_unique<Outbox>(m_db, m_appDir, QSysInfo::machineHostName(), m_log);
+    auto outbox = std::make_unique<Outbox>(m_db, m_appDir, m_station, m_log);
     try {
         outbox->open();
     } catch (const DatabaseError& e) {

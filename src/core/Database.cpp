@@ -287,6 +287,33 @@ void Database::divertTo(Database& local)
         m_diverted = &local;
 }
 
+void Database::keepServer(const QString& address, const QString& path)
+{
+    close();
+    m_kind = Kind::Server;
+    m_address = address;
+    m_path = path;
+}
+
+void Database::connectServer()
+{
+    if (m_engine || m_kind != Kind::Server)
+        return;
+    const QString path = m_path;
+    Database* diverted = m_diverted;
+    m_diverted = nullptr; // what opening runs goes to the server
+    try {
+        openServer(m_address, false);
+    } catch (...) {
+        m_kind = Kind::Server;
+        m_path = path;
+        m_diverted = diverted;
+        throw;
+    }
+    m_path = path;
+    m_diverted = diverted;
+}
+
 void Database::endDiversion()
 {
     m_diverted = nullptr;

@@ -68,6 +68,12 @@ public:
     // statements go there until the diversion ends. A transaction stays with the connection it
     // began on.
     void divertTo(Database& local);
+    // A station whose server cannot be reached at start works on its outbox from the first moment:
+    // the server's address is kept without a connection, and connectServer() makes one later.
+    void keepServer(const QString& address, const QString& path);
+    // Connects to the server kept or last opened, if there is no connection. Throws DatabaseError.
+    void connectServer();
+    bool connected() const { return m_engine != nullptr; }
     void endDiversion();
     bool diverted() const { return m_diverted != nullptr; }
     // The connection URI of the server this database was opened on; empty on the file.

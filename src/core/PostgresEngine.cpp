@@ -318,7 +318,8 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
             throw DatabaseError(QStringLiteral("Die Station verbindet sich nicht mit dem Datenbankserver %1, weil sie "
                                                "ihn nicht als den richtigen Server erkennen kann: %2. %3")
                                     .arg(where, reason, QLatin1String(CertificateSteps)));
-        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: %2").arg(where, reason));
+        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: %2").arg(where, reason), {},
+                            DatabaseError::Reason::Unreachable);
     }
     if (PQserverVersion(e->m_conn) < 130000)
         throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist zu alt (PostgreSQL 13 oder neuer wird gebraucht).")

@@ -270,9 +270,11 @@ int Outbox::handOver()
     // Statements go to the server again; should it fail on the way the station turns back to the
     // outbox (onUnreachable) and what is left waits for the next try.
     const bool wasDiverted = working();
-    m_station.endDiversion();
     int done = 0;
     try {
+        // A station that started without its server connects now.
+        m_station.connectServer();
+        m_station.endDiversion();
         Query entries(m_local);
         entries.setSql(entryColumns() + QStringLiteral(" order by id"));
         entries.open();

@@ -75,6 +75,11 @@ bool DatabaseLockPanel::open()
             lock(e.message(), true);
             return false;
         } catch (const DatabaseError& e) {
+            // A server that cannot be reached: a station with an outbox weighs on with it.
+            if (e.reason() == DatabaseError::Reason::Unreachable && offline && offline(e)) {
+                unlock();
+                return true;
+            }
             // Said once in a message box; trying again with the same result keeps to the panel.
             const bool said = !isHidden() && meldung->text() == e.message();
             lock(e.message(), false);

@@ -6,6 +6,7 @@
 #include "Login.h"
 
 class Database;
+class DatabaseError;
 class MessageLog;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,8 @@ public:
 
     // "Erneut versuchen", and a new database made: the station goes on opening.
     std::function<void()> retry;
+    // The server cannot be reached: true when the station goes on without it (on its outbox).
+    std::function<bool(const DatabaseError&)> offline;
     std::function<void()> made;
 
     QLabel* meldung;

@@ -51,6 +51,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -300,6 +301,7 @@ void TForm1::buildWindow()
     m_login = new LoginPanel(this);
     m_lock = new DatabaseLockPanel(m_db, m_appDir, m_log, this);
     m_lock->retry = [this] { openDatabase(); };
+    m_lock->offline = [this](const DatabaseError& e) { return startOffline(e); };
     m_lock->made = [this] {
         ADOConnection1AfterConnect();
         openKonfiguration();
@@ -771,6 +773,26 @@ void TForm1::Image9Click()
     Modal::run(m_auswertung);
 }
 
+bool TForm1::startOffline(const DatabaseError& e)
+{
+    // Only a station that has worked with this server has the copies to identify trucks with.
+    const QString name = StationIdentity::stored(m_appDir);
+    const QString path = QDir(m_appDir).filePath(QStringLiteral("Data/daten.db"));
+    const QString address = Database::serverAddressFor(path);
+    if (name.isEmpty() || address.isEmpty() || !QFileInfo::exists(Outbox::fileIn(m_appDir)))
+        return false;
+    m_db.keepServer(address, path);
+    m_station = name;
+    startOutbox();
+    if (!m_outbox) {
+        m_db.close();
+        return false;
+    }
+    m_log.append(e.message());
+    m_outbox->divert();
+    return true;
+}
+
 void TForm1::startOutbox()
 {
     if (m_outbox || m_db.kind() != Database::Kind::Server)
@@ -795,7 +817,8 @@ void TForm1::startOutbox()
     // The lists show what the station now works on.
     connect(m_outbox.get(), &Outbox::stateChanged, this, [this] { ErrorBoundary::run([this] { refreshLists(); }); });
     try {
-        m_outbox->refresh();
+        if (m_db.connected())
+            m_outbox->refresh();
     } catch (const DatabaseError& e) {
         m_log.append(QStringLiteral("Ausgang nicht aufgefrischt: ") + e.message());
     }

@@ -21,6 +21,7 @@
 class AdminPage;
 class ConfigPage;
 class DatabaseLockPanel;
+class DatabaseError;
 class Outbox;
 class LoginPanel;
 class MessageWindow;
@@ -129,6 +130,7 @@ protected:
     // Appends the journal's head to the anchor file beside the program.
     void noteAnchor();
     void startOutbox();
+    bool startOffline(const DatabaseError& e);
     void showServerState();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

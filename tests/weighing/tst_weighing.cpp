@@ -1318,6 +1318,58 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);
     }
 
+    // The station reaches its server through a relay that the test cuts; its outbox gets a block.
+    static std::function<void(TempStation&)> throughRelay(std::unique_ptr<ServerProxy>& proxy)
+    {
+        return [&proxy](TempStation& st) {
+            Outbox::blockSize = 100;
+            QFile conf(Database::connectionFileFor(st.databasePath()));
+            if (!conf.open(QIODevice::ReadOnly))
+                qFatal("no connection file");
+            const QString address = QString::fromUtf8(conf.readAll()).trimmed();
+            conf.close();
+            const QUrl url(address.section(QLatin1Char('?'), 0, 0));
+            proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
+            if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                qFatal("connection file not writable");
+            conf.write(proxy->through(address).toUtf8() + '\n');
+        };
+    }
+
+    // A station that has worked with its server starts while the server is down: it weighs on its
+    // outbox from the first moment, and hands over when the server is back.
+    void startsWithoutItsServer()
+    {
+        if (!TestServer::active())
+            QSKIP("a station on a server");
+        const int probe = Outbox::probeIntervalMs;
+        Outbox::probeIntervalMs = 100;
+        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
+        std::unique_ptr<ServerProxy> proxy;
+        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
+        Station s(QString(), {}, throughRelay(proxy));
+        const QString folder = s.st.path();
+        s.form.reset();
+        proxy->cut();
+        s.form = std::make_unique<TForm1>(folder);
+        s.form->FormActivate();
+        QVERIFY(s.db().diverted());
+        QVERIFY(s.form->isConfigurationOpen());
+        QCOMPARE(s.prompt.errors, QStringList());
+        QVERIFY(!s.control("datenbank_gesperrt")->isVisibleTo(s.form.get()));
+        QVERIFY(s.control<QLabel>("serverstatus")->text().startsWith(QStringLiteral("Ohne Datenbankserver")));
+        // Its devices and the master data come from the copies: the scale is polled, a truck weighed.
+        QVERIFY(waitFor([&] { return s.scale.connectionCount() >= 2; }));
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("15000"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Firma_id")).toInt(), 8);
+        proxy->restore();
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 10000));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=42 and Firma_id=8")), 1);
+        QVERIFY(JournalCheck::run(s.db()).clean());
+        QCOMPARE(s.prompt.errors, QStringList());
+    }
+
     // The server goes away in the middle of the day: the station stores the weighings in its outbox
     // under numbers the server reserved for it, says so all the time, and hands them over in their
     // order, with their own times, as soon as the server answers again.
@@ -1330,17 +1382,7 @@ private Q_SLOTS:
         auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
         std::unique_ptr<ServerProxy> proxy;
         auto block = qScopeGuard([] { Outbox::blockSize = 0; });
-        Station s(QString(), {}, [&](TempStation& st) {
-            Outbox::blockSize = 100;
-            QFile conf(Database::connectionFileFor(st.databasePath()));
-            QVERIFY(conf.open(QIODevice::ReadOnly));
-            const QString address = QString::fromUtf8(conf.readAll()).trimmed();
-            conf.close();
-            const QUrl url(address.section(QLatin1Char('?'), 0, 0));
-            proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
-            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            conf.write(proxy->through(address).toUtf8() + '\n');
-        });
+        Station s(QString(), {}, throughRelay(proxy));
         auto* state = s.control<QLabel>("serverstatus");
         QVERIFY(state->isVisibleTo(s.form.get()));
         QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));

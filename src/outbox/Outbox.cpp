@@ -6,6 +6,7 @@
 #include "OwnerOnly.h"
 #include "PostgresEngine.h"
 #include "Query.h"
+#include "WeighingPhotos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -355,6 +356,15 @@ int Outbox::handOver()
             }
             if (!note.isEmpty())
                 m_log.append(note);
+            // Photos taken meanwhile were kept as files only: every station is to see them.
+            if (note.isEmpty() && e.wiegungId != 0 && !e.zeile.isEmpty()) {
+                const QDir photos(QDir(m_appDir).filePath(QStringLiteral("Dokumentation")));
+                QStringList files;
+                for (const QString& f : photos.entryList({e.wiegenummer.toString() + QStringLiteral("_*.bmp")}, QDir::Files))
+                    files << photos.filePath(f);
+                for (const QString& problem : WeighingPhotos::keep(m_station, files))
+                    m_log.append(problem);
+            }
             Database::Transaction local(m_local);
             Query(m_local).setSql(QStringLiteral("delete from wiegeprotokoll where id=?"), {e.id}).execute();
             if (e.wiegungId != 0) {

@@ -1421,6 +1421,12 @@ private Q_SLOTS:
         last.open();
         const QString printed = last.field(0, 0).asText();
 
+        // A photo of it, kept as a file while the server was away.
+        QDir(s.st.path()).mkpath(QStringLiteral("Dokumentation"));
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(photo.save(QDir(s.st.path()).filePath(QStringLiteral("Dokumentation/42_1.bmp"))));
+
         // Back: handed over in order, the station on the server again.
         proxy->restore();
         QVERIFY(waitFor([&] { return !s.db().diverted(); }, 10000));
@@ -1433,6 +1439,7 @@ private Q_SLOTS:
         QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 9000.0);
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegeprotokoll where aktion like '% (nachgereicht von Station %'")),
                  2);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegebilder where wiegenummer=42 and kamera=1")), 1);
         const JournalCheck::Report check = JournalCheck::run(s.db());
         QVERIFY2(check.clean(), qPrintable(check.lines().join(QLatin1Char('\n'))));
         const JournalCheck::CodeResult code = JournalCheck::lookupCode(s.db(), printed);

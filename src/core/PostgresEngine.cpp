@@ -712,11 +712,14 @@ void PostgresEngine::failFromConnection()
                         DatabaseError::Reason::Unreachable);
 }
 
-bool PostgresEngine::answers(const QString& uri, int timeoutMs)
+bool PostgresEngine::answers(const QString& uri, int timeoutMs, bool* silent)
 {
     const QByteArray target = uri.toUtf8();
     const QByteArray seconds = QByteArray::number(qMax(2, (timeoutMs + 999) / 1000));
     const char* keys[] = {"connect_timeout", "dbname", nullptr};
     const char* values[] = {seconds.constData(), target.constData(), nullptr};
-    return PQpingParams(keys, values, 1) == PQPING_OK;
+    const PGPing r = PQpingParams(keys, values, 1);
+    if (silent)
+        *silent = r == PQPING_NO_RESPONSE;
+    return r == PQPING_OK;
 }

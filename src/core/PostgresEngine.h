@@ -21,7 +21,9 @@ public:
     static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
     // Whether a server at uri accepts connections, within timeoutMs (it may block that long: call it
     // away from the window).
-    static bool answers(const QString& uri, int timeoutMs);
+    // silent, when given, tells whether no server answered at all (as against one that is there and
+    // refuses, starting up or full).
+    static bool answers(const QString& uri, int timeoutMs, bool* silent = nullptr);
     // The role a connection URI names; empty where it names none or cannot be read.
     static QString userOf(const QString& uri);
     // Result columns are named as the schema declares them (the server folds them to lower case).

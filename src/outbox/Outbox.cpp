@@ -102,6 +102,10 @@ void Outbox::open()
                      .arg(QLatin1String(RefreshFlag)));
     guardCopies();
     m_refresh->start(refreshIntervalMs);
+    // Tried all the time: an idle station learns that its server is gone before its next weighing
+    // would wait for it, and shows it.
+    if (!m_station.serverAddress().isEmpty())
+        m_probe->start(probeIntervalMs);
     // What a start finds waiting goes over as soon as the server answers.
     if (waiting() > 0)
         QTimer::singleShot(0, this, [this] {
@@ -210,48 +214,50 @@ void Outbox::divert()
     m_station.divertTo(m_local);
     m_log.append(QStringLiteral("Der Datenbankserver ist nicht erreichbar: die Station speichert die Wägungen in "
                                 "ihrem Ausgang und übergibt sie, sobald er wieder antwortet."));
-    m_probe->start(probeIntervalMs);
+    if (!m_pinging)
+        m_probe->start(probeIntervalMs);
     Q_EMIT stateChanged();
 }
 
 void Outbox::probe()
 {
-    if (!working() || m_pinging)
+    if (m_pinging)
         return;
     // Asked away from the window: a server that accepts and never answers holds only this thread.
     const QString address = m_station.serverAddress();
     QPointer<Outbox> self(this);
     m_pinging = QThread::create([self, address] {
-        const bool ok = PostgresEngine::answers(address, 3000);
+        bool silent = false;
+        const bool ok = PostgresEngine::answers(address, 3000, &silent);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, ok] {
+            [self, ok, silent] {
                 if (self)
-                    self->probed(ok);
+                    self->probed(ok, silent);
             },
             Qt::QueuedConnection);
     });
     m_pinging->start();
 }
 
-void Outbox::probed(bool answers)
+void Outbox::probed(bool answers, bool silent)
 {
     if (m_pinging) {
         m_pinging->wait();
         delete m_pinging;
         m_pinging = nullptr;
     }
-    if (!working())
-        return;
-    if (answers) {
+    if (working() && answers) {
         try {
             handOver();
         } catch (const DatabaseError& e) {
             m_log.append(QStringLiteral("Übergabe an den Datenbankserver unterbrochen: ") + e.message());
         }
+    } else if (!working() && silent) {
+        // No server at its address at all: the next weighing goes to the outbox at once.
+        divert();
     }
-    if (working())
-        m_probe->start(probeIntervalMs);
+    m_probe->start(probeIntervalMs);
 }
 
 int Outbox::waiting()
@@ -381,7 +387,7 @@ int Outbox::handOver()
         if (e.reason() == DatabaseError::Reason::Unreachable || working()) {
             if (!working())
                 m_station.divertTo(m_local);
-            if (!wasDiverted)
+            if (!m_probe->isActive() && !m_pinging)
                 m_probe->start(probeIntervalMs);
             if (done > 0)
                 m_log.append(QStringLiteral("%1 Einträge an den Datenbankserver übergeben, dann war er wieder weg.").arg(done));

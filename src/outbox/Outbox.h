@@ -65,7 +65,7 @@ Q_SIGNALS:
 private:
     void guardCopies();
     void probe();
-    void probed(bool answers);
+    void probed(bool answers, bool silent);
 
     Database& m_station;
     Database m_local;

@@ -1378,7 +1378,8 @@ private Q_SLOTS:
         if (!TestServer::active())
             QSKIP("a station on a server");
         const int probe = Outbox::probeIntervalMs;
-        Outbox::probeIntervalMs = 100;
+        // Not tried while online here: the server goes away under a weighing.
+        Outbox::probeIntervalMs = 3600000;
         auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
         std::unique_ptr<ServerProxy> proxy;
         auto block = qScopeGuard([] { Outbox::blockSize = 0; });
@@ -1394,6 +1395,7 @@ private Q_SLOTS:
 
         // Away: the next truck is weighed all the same, under the first number of the block.
         proxy->cut();
+        Outbox::probeIntervalMs = 100;
         s.choose(8);
         s.weigh("Image5", QStringLiteral("15000"));
         QVERIFY(s.db().diverted());
@@ -1451,6 +1453,15 @@ private Q_SLOTS:
         s.weigh("Image5", QStringLiteral("11000"));
         QCOMPARE(s.count(), 3);
         QVERIFY(!s.db().diverted());
+
+        // An idle station learns that its server is gone, and shows it, before anything is weighed.
+        proxy->cut();
+        QVERIFY(waitFor([&] { return s.db().diverted(); }, 5000));
+        QVERIFY(state->text().startsWith(QStringLiteral("Ohne Datenbankserver")));
+        proxy->restore();
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 5000));
+        QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));
+        QCOMPARE(s.prompt.errors, QStringList());
     }
 
     void twoStationsNeverShareANumber()

@@ -383,6 +383,7 @@ QWidget* TForm1::buildCentre()
     m_serverstatus = new QLabel;
     m_serverstatus->setObjectName(QStringLiteral("serverstatus"));
     m_serverstatus->setTextFormat(Qt::PlainText);
+    m_serverstatus->setWordWrap(true); // gives way on a small screen rather than push the page buttons
     m_serverstatus->hide();
     buttons->addWidget(m_serverstatus);
     v->addLayout(buttons);

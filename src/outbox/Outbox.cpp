@@ -293,8 +293,17 @@ int Outbox::handOver()
             QString note;
             {
                 Database::Transaction tx(m_station);
+                // Handed over already, by a handover that stopped before it could clear its outbox: then
+                // it is among the last entries (looked for there only, which the key finds at once).
+                Query done(m_station);
+                done.setSql(QStringLiteral("select count(*) from wiegeprotokoll where id > (select coalesce(max(id), 0) "
+                                           "from wiegeprotokoll) - 1000 and aktion=?"),
+                            {action});
+                done.open();
+                const bool again = done.field(0, 0).asInt() > 0;
                 qint64 serverId = 0;
-                if (e.wiegungId != 0) {
+                if (again) {
+                } else if (e.wiegungId != 0) {
                     Query find(m_station);
                     find.setSql(QStringLiteral("select id from wiegung where wiegenummer=?"), {e.wiegenummer});
                     find.open();
@@ -350,7 +359,8 @@ int Outbox::handOver()
                         }
                     }
                 }
-                if (note.isEmpty()) {
+                if (again) {
+                } else if (note.isEmpty()) {
                     Journal::recordHandedOver(m_station, e, serverId, action);
                 } else {
                     Journal::Entry n = e;

@@ -204,6 +204,8 @@ void WeighingDesk::commit(const ArmedWeighing& w, const ReplyParser::TriggeredRe
         return;
     } catch (const DatabaseError& e) {
         m_s.weighing.disarm();
+        // The reading is evidence even when it could not be stored: the journal keeps it if it can.
+        journalRefusal(w, reply, QStringLiteral("nicht gespeichert: ") + e.message());
         Prompt::instance().message(QStringLiteral("Die Wiegung wurde nicht gespeichert.\n\n") + e.explained());
         return;
     }

@@ -1370,6 +1370,67 @@ private Q_SLOTS:
         QCOMPARE(s.prompt.errors, QStringList());
     }
 
+    // A handover that stopped after the server had taken an entry, before the outbox let it go: the
+    // next one does not store it again.
+    void aHandoverRepeatedStoresNothingTwice()
+    {
+        if (!TestServer::active())
+            QSKIP("a station on a server");
+        const int probe = Outbox::probeIntervalMs;
+        Outbox::probeIntervalMs = 100;
+        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
+        std::unique_ptr<ServerProxy> proxy;
+        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
+        Station s(QString(), {}, throughRelay(proxy));
+        proxy->cut();
+        QVERIFY(waitFor([&] { return s.db().diverted(); }, 5000));
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("15000"));
+        // What the outbox holds before the handover.
+        Database& local = s.form->outbox()->local();
+        auto rows = [&](const QString& table) {
+            Query q(local);
+            q.setSql(QStringLiteral("select * from ") + table);
+            q.open();
+            std::vector<std::pair<QStringList, QVariantList>> out;
+            for (int r = 0; r < q.rowCount(); ++r) {
+                QVariantList values;
+                for (int c = 0; c < q.columnCount(); ++c)
+                    values << q.field(r, c).value();
+                out.push_back({q.columnNames(), values});
+            }
+            return out;
+        };
+        const auto weighings = rows(QStringLiteral("wiegung"));
+        const auto entries = rows(QStringLiteral("wiegeprotokoll"));
+        QCOMPARE(entries.size(), size_t(1));
+        proxy->restore();
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 5000));
+        const QString handedOver =
+            QStringLiteral("select count(*) from wiegeprotokoll where aktion like '% (nachgereicht von Station %'");
+        QCOMPARE(s.count(handedOver), 1);
+        // The outbox as it was: the same entries go over again.
+        for (const auto& [table, content] : {std::pair{QStringLiteral("wiegung"), weighings},
+                                             std::pair{QStringLiteral("wiegeprotokoll"), entries}}) {
+            for (const auto& [columns, values] : content) {
+                QStringList marks;
+                for (int i = 0; i < columns.size(); ++i)
+                    marks << QStringLiteral("?");
+                Query(local)
+                    .setSql(QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                            values)
+                    .execute();
+            }
+        }
+        QCOMPARE(s.form->outbox()->waiting(), 1);
+        QCOMPARE(s.form->outbox()->handOver(), 1);
+        QCOMPARE(s.form->outbox()->waiting(), 0);
+        QCOMPARE(s.count(handedOver), 1);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=42")), 1);
+        QVERIFY(JournalCheck::run(s.db()).clean());
+    }
+
     // The server goes away in the middle of the day: the station stores the weighings in its outbox
     // under numbers the server reserved for it, says so all the time, and hands them over in their
     // order, with their own times, as soon as the server answers again.

@@ -201,6 +201,43 @@ struct Station
     }
 };
 
+// The station reaches its server through a relay that the test cuts; its outbox gets a block.
+std::function<void(TempStation&)> throughRelay(std::unique_ptr<ServerProxy>& proxy)
+{
+    return [&proxy](TempStation& st) {
+        Outbox::blockSize = 100;
+        QFile conf(Database::connectionFileFor(st.databasePath()));
+        if (!conf.open(QIODevice::ReadOnly))
+            qFatal("no connection file");
+        const QString address = QString::fromUtf8(conf.readAll()).trimmed();
+        conf.close();
+        const QUrl url(address.section(QLatin1Char('?'), 0, 0));
+        proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
+        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("connection file not writable");
+        conf.write(proxy->through(address).toUtf8() + '\n');
+    };
+}
+
+// The outbox tried every probeMs while the test runs, and given a block of numbers.
+struct OutboxTiming
+{
+    int was = Outbox::probeIntervalMs;
+    explicit OutboxTiming(int probeMs) { Outbox::probeIntervalMs = probeMs; }
+    ~OutboxTiming()
+    {
+        Outbox::probeIntervalMs = was;
+        Outbox::blockSize = 0;
+    }
+};
+struct RelayedStation
+{
+    OutboxTiming timing;
+    std::unique_ptr<ServerProxy> proxy;
+    Station s;
+    explicit RelayedStation(int probeMs = 100) : timing(probeMs), s(QString(), {}, throughRelay(proxy)) {}
+};
+
 ArmedWeighing armed(const QString& kind)
 {
     ArmedWeighing w;
@@ -1318,36 +1355,15 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);
     }
 
-    // The station reaches its server through a relay that the test cuts; its outbox gets a block.
-    static std::function<void(TempStation&)> throughRelay(std::unique_ptr<ServerProxy>& proxy)
-    {
-        return [&proxy](TempStation& st) {
-            Outbox::blockSize = 100;
-            QFile conf(Database::connectionFileFor(st.databasePath()));
-            if (!conf.open(QIODevice::ReadOnly))
-                qFatal("no connection file");
-            const QString address = QString::fromUtf8(conf.readAll()).trimmed();
-            conf.close();
-            const QUrl url(address.section(QLatin1Char('?'), 0, 0));
-            proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
-            if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                qFatal("connection file not writable");
-            conf.write(proxy->through(address).toUtf8() + '\n');
-        };
-    }
-
     // A station that has worked with its server starts while the server is down: it weighs on its
     // outbox from the first moment, and hands over when the server is back.
     void startsWithoutItsServer()
     {
         if (!TestServer::active())
             QSKIP("a station on a server");
-        const int probe = Outbox::probeIntervalMs;
-        Outbox::probeIntervalMs = 100;
-        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
-        std::unique_ptr<ServerProxy> proxy;
-        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
-        Station s(QString(), {}, throughRelay(proxy));
+        RelayedStation relayed;
+        Station& s = relayed.s;
+        ServerProxy* proxy = relayed.proxy.get();
         const QString folder = s.st.path();
         s.form.reset();
         proxy->cut();
@@ -1376,12 +1392,9 @@ private Q_SLOTS:
     {
         if (!TestServer::active())
             QSKIP("a station on a server");
-        const int probe = Outbox::probeIntervalMs;
-        Outbox::probeIntervalMs = 100;
-        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
-        std::unique_ptr<ServerProxy> proxy;
-        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
-        Station s(QString(), {}, throughRelay(proxy));
+        RelayedStation relayed;
+        Station& s = relayed.s;
+        ServerProxy* proxy = relayed.proxy.get();
         proxy->cut();
         QVERIFY(waitFor([&] { return s.db().diverted(); }, 5000));
         s.choose(8);
@@ -1438,13 +1451,10 @@ private Q_SLOTS:
     {
         if (!TestServer::active())
             QSKIP("a station on a server");
-        const int probe = Outbox::probeIntervalMs;
         // Not tried while online here: the server goes away under a weighing.
-        Outbox::probeIntervalMs = 3600000;
-        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
-        std::unique_ptr<ServerProxy> proxy;
-        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
-        Station s(QString(), {}, throughRelay(proxy));
+        RelayedStation relayed(3600000);
+        Station& s = relayed.s;
+        ServerProxy* proxy = relayed.proxy.get();
         auto* state = s.control<QLabel>("serverstatus");
         QVERIFY(state->isVisibleTo(s.form.get()));
         QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));

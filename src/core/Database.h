@@ -13,6 +13,10 @@ class Database
 public:
     // How long a statement waits for another program's write lock before it fails; tests shorten it.
     static int busyTimeoutMs;
+    // How long any call to a server may go without an answer, connecting included, before the
+    // connection is given up and the call fails with DatabaseError::Reason::Unreachable. The
+    // connection file may set its own with antwortfrist=<seconds> in the address; tests shorten it.
+    static int serverDeadlineMs;
 
     // Where the data lives. Only the schema and the copy to a server need to know.
     enum class Kind
@@ -62,6 +66,12 @@ public:
 
     // Runs statements without results (schema). Throws DatabaseError.
     void exec(const QString& sql);
+    // On a server: whether it can be reached now. A connection given up earlier is tried again,
+    // within the deadline; never throws. The file is always reachable.
+    bool serverReachable();
+    // Connects again where the connection was given up; throws DatabaseError (Reason::Unreachable
+    // when the server still cannot be reached). Outside a transaction, every call does so by itself.
+    void reconnect();
     qint64 lastInsertId() const;
     int changes() const;
 

@@ -104,7 +104,9 @@ private:
             return;
         s.readAll();
         ++startups;
-        const QByteArray fields = QByteArray("SFATAL\0VFATAL\0C28000\0MTestserver erreicht\0\0", 43);
+        // Refused as pg_hba.conf refuses: the station says the server turned it away, with its words.
+        static const char refusal[] = "SFATAL\0VFATAL\0C28000\0MTestserver erreicht, pg_hba.conf\0\0";
+        const QByteArray fields(refusal, sizeof refusal - 1);
         QByteArray reply("E");
         const quint32 length = quint32(fields.size() + 4);
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -1680,7 +1682,8 @@ private Q_SLOTS:
     }
 
     // A result read only in part leaves the connection ready for the next statement; a connection the
-    // server dropped fails its statement with a message and is there again for the next one.
+    // server dropped between statements is opened again for the next one, one dropped within a
+    // transaction fails it (out of reach) and is there again after.
     void connectionStaysUsable()
     {
         Database db;
@@ -1701,22 +1704,35 @@ private Q_SLOTS:
         QCOMPARE(WeighNumbers::draw(db), 1);
         if (!TestServer::active())
             return;
-        const qint64 backend = count(db, QStringLiteral("select pg_backend_pid()"));
         Database other;
         other.openSame(db);
-        Query(other).setSql(QStringLiteral("select pg_terminate_backend(?)"), {backend}).open();
-        QVERIFY(waitFor([&] {
-            return count(other, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) == 0;
-        }));
-        try {
-            count(db, QStringLiteral("select count(*) from konfiguration"));
-            QFAIL("a dropped connection went unnoticed");
-        } catch (const DatabaseError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Verbindung zum Datenbankserver ist unterbrochen")),
-                     qPrintable(e.message()));
-        }
+        auto terminate = [&] {
+            const qint64 backend = count(db, QStringLiteral("select pg_backend_pid()"));
+            Query(other).setSql(QStringLiteral("select pg_terminate_backend(?)"), {backend}).open();
+            return waitFor([&] {
+                return count(other, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) ==
+                       0;
+            });
+        };
+        // Between transactions the statement goes on a new connection, once.
+        QVERIFY(terminate());
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
         QCOMPARE(WeighNumbers::draw(db), 2);
+        // Within one the transaction is gone with its connection: nothing of it is kept.
+        try {
+            Database::Transaction tx(db);
+            Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=7")).execute();
+            QVERIFY(terminate());
+            Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=8")).execute();
+            tx.commit();
+            QFAIL("a dropped connection went unnoticed");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.reason(), DatabaseError::Reason::Unreachable);
+            QVERIFY2(e.text().startsWith(QStringLiteral("Der Datenbankserver pondamir_station@127.0.0.1:")), qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(QStringLiteral(" ist nicht erreichbar.")), qPrintable(e.text()));
+        }
+        QCOMPARE(Configuration::load(db).wiegenummer, 2);
+        QCOMPARE(WeighNumbers::draw(db), 3);
     }
 
     void nowFollowsTheClock()

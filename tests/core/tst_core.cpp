@@ -1735,6 +1735,122 @@ private Q_SLOTS:
         QCOMPARE(WeighNumbers::draw(db), 3);
     }
 
+    // A server that takes the connection and then says nothing costs a call no more than the deadline,
+    // wherever it stops: at connecting, after a pause, in the middle of a statement. The message names
+    // the server and nothing else; the next call tries again, within the same time, and finds the
+    // server when it is back. A server that restarted between statements is found again at once.
+    void serverDeadline_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at connect") << "connect";
+        QTest::newRow("idle, then a call") << "idle";
+        QTest::newRow("in the middle of a call") << "call";
+        QTest::newRow("restart between statements") << "restart";
+        QTest::newRow("restart within a transaction") << "transaction";
+    }
+
+    void serverDeadline()
+    {
+        QFETCH(QString, when);
+        if (when != QLatin1String("connect") && !TestServer::active())
+            QSKIP("needs the test server behind the proxy");
+        const int deadline = 1000;
+        struct Restore
+        {
+            int ms = Database::serverDeadlineMs;
+            ~Restore() { Database::serverDeadlineMs = ms; }
+        } restore;
+        Database::serverDeadlineMs = deadline;
+        QString address = TestServer::active() ? TestServer::newDatabase()
+                                               : QStringLiteral("postgresql://waage@127.0.0.1:1/waage");
+        const quint16 serverPort = quint16(QUrl(address).port());
+        TcpProxy proxy(serverPort);
+        // With a password, which no message may show.
+        address.replace(QStringLiteral("@127.0.0.1:%1/").arg(serverPort),
+                        QStringLiteral(":geheim@127.0.0.1:%1/").arg(proxy.port()));
+        const QString server = QStringLiteral("127.0.0.1:%1/").arg(proxy.port());
+        Database db;
+        QElapsedTimer clock;
+        // The call fails as out of reach within the deadline and a little more; what it says.
+        auto fails = [&](const std::function<void()>& call, bool hangs) -> QString {
+            clock.start();
+            try {
+                call();
+            } catch (const DatabaseError& e) {
+                const qint64 took = clock.elapsed();
+                if (took > deadline + 250 || (hangs && took < deadline - 50))
+                    return QStringLiteral("took %1 ms").arg(took);
+                if (e.reason() != DatabaseError::Reason::Unreachable)
+                    return QStringLiteral("not out of reach: ") + e.text();
+                if (!e.text().contains(server) || e.text().contains(QStringLiteral("geheim")) ||
+                    e.explained() != e.text())
+                    return QStringLiteral("badly named: ") + e.text();
+                return e.text().endsWith(QStringLiteral("antwortet nicht (seit 1 Sekunde)."))
+                           ? QStringLiteral("antwortet nicht")
+                           : e.text().endsWith(QStringLiteral("ist nicht erreichbar.")) ? QStringLiteral("erreicht nicht")
+                                                                                         : e.text();
+            }
+            return QStringLiteral("no failure");
+        };
+        auto rows = [&] { return count(db, QStringLiteral("select count(*) from probe")); };
+        auto insert = [&] { Query(db).setSql(QStringLiteral("insert into probe (n) values (?)"), {1}).execute(); };
+
+        if (when == QLatin1String("connect")) {
+            proxy.setMode(TcpProxy::Mode::Hang);
+            QCOMPARE(fails([&] { db.openServer(address, false); }, true), QStringLiteral("antwortet nicht"));
+            QVERIFY(proxy.connections() >= 1);
+            return;
+        }
+        db.openServer(address, false);
+        TestServer::addTable(db, QStringLiteral("probe"), QStringLiteral("n integer"));
+        QCOMPARE(rows(), 0);
+        if (when == QLatin1String("idle") || when == QLatin1String("call")) {
+            if (when == QLatin1String("idle")) {
+                proxy.setMode(TcpProxy::Mode::Hang);
+                QCOMPARE(fails(insert, true), QStringLiteral("antwortet nicht"));
+            } else {
+                proxy.hangAfter(200);
+                QCOMPARE(fails([&] { count(db, QStringLiteral("select count(*) from probe, pg_sleep(0.5)")); }, true),
+                         QStringLiteral("antwortet nicht"));
+            }
+            // Given up: the next call connects again, and waits no longer.
+            const int before = proxy.connections();
+            QCOMPARE(fails(rows, true), QStringLiteral("antwortet nicht"));
+            QCOMPARE(proxy.connections(), before + 1);
+            clock.start();
+            QVERIFY(!db.serverReachable());
+            QVERIFY(clock.elapsed() <= deadline + 250);
+            proxy.setMode(TcpProxy::Mode::Pass);
+            QVERIFY(db.serverReachable());
+            QCOMPARE(rows(), 0);
+            insert();
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        const int before = proxy.connections();
+        if (when == QLatin1String("restart")) {
+            proxy.cutAll();
+            insert();
+            QCOMPARE(proxy.connections(), before + 1);
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        // Within a transaction the connection is not replaced: the transaction is gone.
+        QCOMPARE(fails(
+                     [&] {
+                         Database::Transaction tx(db);
+                         insert();
+                         proxy.cutAll();
+                         insert();
+                         tx.commit();
+                     },
+                     false),
+                 QStringLiteral("erreicht nicht"));
+        QCOMPARE(proxy.connections(), before);
+        QCOMPARE(rows(), 0);
+        QCOMPARE(proxy.connections(), before + 1);
+    }
+
     void nowFollowsTheClock()
     {
         SKIP_ON_SERVER("the file's own now(); the programs bind the station's clock");

@@ -77,7 +77,9 @@ QString ownerBaseAddress()
 
 QString inSchema(const QString& base, const QString& schema)
 {
-    return base + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
+    // The address may have parameters already (several hosts: target_session_attrs).
+    return base + (base.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QStringLiteral("options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
 }
 
 // A new schema of the owner's, which the stations may enter and nothing more.

@@ -1851,6 +1851,75 @@ private Q_SLOTS:
         QCOMPARE(proxy.connections(), before + 1);
     }
 
+    // Several hosts in the address, one of them the primary: when it dies and the standby is
+    // promoted, the station writes on without a restart. A write reported done is there, once; a
+    // write reported failed is not written again by the station.
+    void failover()
+    {
+        const QString standby = qEnvironmentVariable("PONDAMIR_TEST_STANDBY_DIR");
+        if (standby.isEmpty())
+            QSKIP("needs a primary and a standby (scripts/test-standby.sh)");
+        struct Restore
+        {
+            int ms = Database::serverDeadlineMs;
+            ~Restore() { Database::serverDeadlineMs = ms; }
+        } restore;
+        Database::serverDeadlineMs = 2000;
+        const QString address = TestServer::newDatabase();
+        QVERIFY(address.contains(QLatin1Char(',')));
+        Database db;
+        db.openServer(address, false);
+        TestServer::addTable(db, QStringLiteral("probe"), QStringLiteral("n integer, art text"));
+        const QString primary = db.location();
+
+        QProcess failover;
+        QList<int> done, failed;
+        QElapsedTimer clock;
+        clock.start();
+        int afterPromotion = 0;
+        for (int n = 1; afterPromotion < 40 && clock.elapsed() < 60000; ++n) {
+            if (n == 30)
+                failover.start(QStringLiteral("bash"), {QStringLiteral(PONDA_SOURCE_DIR "/scripts/test-standby.sh"),
+                                                        QStringLiteral("failover"), standby});
+            try {
+                // Single statements and transactions, as the station writes.
+                if (n % 2) {
+                    Query(db).setSql(QStringLiteral("insert into probe (n, art) values (?, 'einzeln')"), {n}).execute();
+                } else {
+                    Database::Transaction tx(db);
+                    Query(db).setSql(QStringLiteral("insert into probe (n, art) values (?, 'transaktion')"), {n}).execute();
+                    tx.commit();
+                }
+                done << n;
+                if (failover.state() == QProcess::NotRunning && n > 30)
+                    ++afterPromotion;
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.reason() == DatabaseError::Reason::Unreachable,
+                         qPrintable(QStringLiteral("%1 after %2 ms: %3").arg(n).arg(clock.elapsed()).arg(e.text())));
+                QVERIFY2(!e.text().contains(QStringLiteral("insert")), qPrintable(e.text()));
+                failed << n;
+                QTest::qWait(100);
+            }
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(failover.state() == QProcess::NotRunning || failover.waitForFinished(30000));
+        QCOMPARE(failover.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(failover.exitCode(), 0);
+        QCOMPARE(afterPromotion, 40);
+        QVERIFY2(db.location() != primary, qPrintable(db.location()));
+        QHash<int, int> stored;
+        Query q(db);
+        q.setSql(QStringLiteral("select n from probe"));
+        q.open();
+        for (int row = 0; row < q.rowCount(); ++row)
+            ++stored[int(q.field(row, 0).asInt())];
+        for (int n : done)
+            QVERIFY2(stored.value(n) == 1, qPrintable(QStringLiteral("%1 stored %2 times").arg(n).arg(stored.value(n))));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 stored %2 times").arg(it.key()).arg(it.value())));
+        qInfo("%lld written, %lld failed during the failover", qint64(done.size()), qint64(failed.size()));
+    }
+
     void nowFollowsTheClock()
     {
         SKIP_ON_SERVER("the file's own now(); the programs bind the station's clock");

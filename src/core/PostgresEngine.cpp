@@ -557,6 +557,7 @@ void PostgresEngine::call(const std::function<bool(pg_conn*)>& send, const std::
 {
     const int span = m_deadlineMs + extraMs;
     QDeadlineTimer deadline = m_within ? *m_within : QDeadlineTimer(span);
+    m_sent = false;
     for (int attempt = 0;; ++attempt) {
         ensureConnection(deadline, repeat);
         if (send(m_conn) && flushWithin(deadline))
@@ -567,6 +568,7 @@ void PostgresEngine::call(const std::function<bool(pg_conn*)>& send, const std::
         if (attempt > 0 || m_inTransaction || repeat == Repeat::Never)
             failUnreachable();
     }
+    m_sent = true;
     std::exception_ptr failure;
     for (;;) {
         awaitResult(deadline, m_within ? 0 : span);
@@ -856,7 +858,15 @@ void PostgresEngine::commit()
         bool& open;
         ~End() { open = false; }
     } end{m_inTransaction};
-    exec(QStringLiteral("COMMIT"));
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& e) {
+        // Sent and never answered: the server may have committed before it went silent.
+        if (e.reason() != DatabaseError::Reason::Unreachable || !m_sent)
+            throw;
+        throw DatabaseError(e.message() + QStringLiteral(" Ob die Änderung noch gespeichert wurde, ist nicht bekannt."),
+                            {}, DatabaseError::Reason::Unreachable);
+    }
 }
 
 void PostgresEngine::rollback()

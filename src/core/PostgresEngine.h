@@ -120,6 +120,7 @@ private:
     // Inside beginWrite() … commit()/rollback(): a lost connection takes the transaction with it.
     bool m_inTransaction = false;
     bool m_goodbye = false; // the server said it ends this session
+    bool m_sent = false;    // the last call's statement left complete
     // While connecting: the statements that set the session up share the connection's deadline.
     std::optional<QDeadlineTimer> m_within;
     int m_changes = 0;

@@ -1634,6 +1634,14 @@ private Q_SLOTS:
                                     << "nicht erreichbar";
         QTest::newRow("plain text elsewhere") << "postgresql://waage:ge%25heim@192.0.2.77:%1/waage?sslmode=disable"
                                               << "nicht verschlüsselt";
+        QTest::newRow("several hosts, all gone")
+            << "postgresql://waage:geheim@127.0.0.1:%1,localhost:%1/waage?target_session_attrs=read-write"
+            << "Der Datenbankserver waage@127.0.0.1:%1,localhost:%1/waage ist nicht erreichbar.";
+        QTest::newRow("several hosts, one elsewhere in plain text")
+            << "postgresql://waage:geheim@127.0.0.1:%1,192.0.2.77:%1/waage?sslmode=disable"
+            << "nicht verschlüsselt";
+        QTest::newRow("a time that is none") << "postgresql://waage:geheim@127.0.0.1:%1/waage?antwortfrist=bald"
+                                             << "keine Zahl von Sekunden";
     }
 
     void passwordNeverInMessages()
@@ -1645,7 +1653,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         const QString message = openWith(address.arg(port));
-        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(message.contains(said.contains(QLatin1String("%1")) ? said.arg(port) : said), qPrintable(message));
         QVERIFY2(!message.contains(QStringLiteral("heim")), qPrintable(message));
     }
 
@@ -1799,6 +1807,17 @@ private Q_SLOTS:
             proxy.setMode(TcpProxy::Mode::Hang);
             QCOMPARE(fails([&] { db.openServer(address, false); }, true), QStringLiteral("antwortet nicht"));
             QVERIFY(proxy.connections() >= 1);
+            // The connection file's own time.
+            clock.start();
+            try {
+                db.openServer(address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+                                  QStringLiteral("antwortfrist=0,5"),
+                              false);
+                QFAIL("opened a server that does not answer");
+            } catch (const DatabaseError& e) {
+                QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() <= 750, qPrintable(QString::number(clock.elapsed())));
+                QVERIFY2(e.text().endsWith(QStringLiteral("antwortet nicht (seit 0,5 Sekunden).")), qPrintable(e.text()));
+            }
             return;
         }
         db.openServer(address, false);

@@ -64,6 +64,7 @@ struct Silent : Prompt
     void error(const QString& t) override { std::printf("error: %s\n", qPrintable(t)); }
     bool confirm(const QString&) override { return false; }
     std::optional<QString> reason(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> text(const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
 
 // "Abfragen" in the shown window until the grid has painted its first rows and the footer its sums.

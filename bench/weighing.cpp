@@ -2,8 +2,10 @@
 // ticket off, with a million weighings in the database.
 //   weighing [rows]   (default 1,000,000)
 #include "Database.h"
+#include "Outbox.h"
 #include "Server.h"
 #include "ServerCopy.h"
+#include "StationIdentity.h"
 #include "Query.h"
 #include "PendingWeighing.h"
 #include "Tdruck_wiegung.h"
@@ -30,14 +32,20 @@ struct Figures
     double median = 0, p90 = 0, worst = 0;
 };
 
-// The three kinds of weighing at the station of folder, 100 times each.
-std::vector<Figures> measureStation(const QString& folder)
+// The three kinds of weighing at the station of folder, 100 times each; throughOutbox: as the station
+// stores them while its server is away.
+std::vector<Figures> measureStation(const QString& folder, bool throughOutbox = false)
 {
     NoOutput none;
     Tdruck_wiegung::setOutput(&none);
     std::vector<Figures> figures;
     {
         TForm1 form(folder);
+        if (throughOutbox) {
+            if (!form.outbox())
+                return figures;
+            form.outbox()->divert();
+        }
         PendingWeighing& weighing = form.pendingWeighing();
         int alibi = 17;
         for (const char* kind : {"Erstwiegung", "Einzelwiegung", "Zweitwiegung"}) {
@@ -113,7 +121,7 @@ int main(int argc, char** argv)
     const std::vector<Figures> onFile = measureStation(fileStation);
 
     // The same archive on a server, copied there as a site moves to one.
-    std::vector<Figures> onServer;
+    std::vector<Figures> onServer, throughOutbox;
     BenchServer server;
     if (server.running()) {
         const QString serverStation = dir.filePath(QStringLiteral("server"));
@@ -126,17 +134,27 @@ int main(int argc, char** argv)
         ServerCopy::run(file, target);
         std::printf("copied to the server in %.1f s\n", t.elapsed() / 1000.0);
         server.station(serverStation, server.stationAddress(address));
+        // The same station, moved to the server with its settings.
+        StationIdentity::store(serverStation, StationIdentity::stored(fileStation));
         onServer = measureStation(serverStation);
+        // A station of its own, its outbox filled from the server, then working on it.
+        const QString outboxStation = dir.filePath(QStringLiteral("ausgang"));
+        server.station(outboxStation, server.stationAddress(address));
+        Outbox::blockSize = 1000;
+        throughOutbox = measureStation(outboxStation, true);
     }
 
     std::printf("\nFrom the scale's reply to the stored weighing (100 each; goal: under 50 ms):\n");
-    std::printf("  %-14s %28s   %28s\n", "", "file: median / 90th / worst", "server: median / 90th / worst");
+    std::printf("  %-14s %28s   %28s   %28s\n", "", "file: median / 90th / worst", "server: median / 90th / worst",
+                "outbox: median / 90th / worst");
     const char* kinds[] = {"Erstwiegung", "Einzelwiegung", "Zweitwiegung"};
     for (size_t k = 0; k < 3; ++k) {
         const Figures& f = onFile[k];
         std::printf("  %-14s %8.1f %8.1f %8.1f ms", kinds[k], f.median, f.p90, f.worst);
         if (k < onServer.size())
             std::printf("   %8.1f %8.1f %8.1f ms", onServer[k].median, onServer[k].p90, onServer[k].worst);
+        if (k < throughOutbox.size())
+            std::printf("   %8.1f %8.1f %8.1f ms", throughOutbox[k].median, throughOutbox[k].p90, throughOutbox[k].worst);
         std::printf("\n");
     }
     return 0;

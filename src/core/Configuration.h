@@ -2,10 +2,14 @@
 
 #include <optional>
 #include <QString>
+#include <QStringList>
 
 class Database;
 
-// The single row of the table konfiguration, as read at one moment.
+// A station's configuration as read at one moment: the site's settings from the single row of
+// konfiguration (weigh-number counter, user control, the scale's limits) and the station's own from
+// its row of station_konfiguration (devices, cameras, printing, message window). Stations sharing a
+// server share the site but never each other's devices.
 struct Configuration
 {
     qint64 wiegenummer = 0;
@@ -41,6 +45,9 @@ struct Configuration
     QString standbild1_url;
     QString standbild2_url;
 
+    // The station's devices were switched off when it was added, and it has not been configured since.
+    bool neu = false;
+
     double minLoad() const { return mindestlast.value_or(20 * eichwert); }
     double emptyBridge() const { return leerlast.value_or(20 * eichwert); }
 
@@ -48,10 +55,26 @@ struct Configuration
     bool isSerial() const { return schnittstelle_waage == QLatin1String("SERIELL"); }
     bool isTcp() const { return schnittstelle_waage == QLatin1String("TCP-IP"); }
 
-    // Reads the first row; throws DatabaseError when there is none.
-    static Configuration load(Database& db);
-    // Writes every column into the row. The weigh-number counter only when asked: it moves with every
+    // The site's settings and those of the station of that name; throws DatabaseError when there is
+    // no site row or the station has no settings yet (addStation gives it some).
+    static Configuration load(Database& db, const QString& station);
+    // The site's settings alone, the station's fields at their defaults: for what is no station.
+    static Configuration loadSite(Database& db);
+    // Writes the site's settings and the station's (adding its row if missing); the station counts as
+    // configured from then on. The weigh-number counter only when asked: it moves with every
     // weighing, and a page that shows an older value must not set it back. A counter below the
     // highest stored weigh number is refused (DatabaseError) and nothing is written.
-    void save(Database& db, bool withCounter) const;
+    void save(Database& db, const QString& station, bool withCounter) const;
+
+    // How a station came by its settings.
+    enum class Added
+    {
+        Known,     // it had them already
+        TookOver,  // the first station: the devices the site's row held before stations had their own
+        DevicesOff // a later one: the same settings with its devices switched off, so that two stations
+                   // never answer the same scale or reader by accident
+    };
+    static Added addStation(Database& db, const QString& station);
+    // The names of the stations that have settings, in order.
+    static QStringList stations(Database& db);
 };

@@ -169,6 +169,14 @@ void Database::openFile(const QString& path)
     }
 }
 
+void Database::openOrMakeFile(const QString& path)
+{
+    close();
+    if (!QFileInfo::exists(path) || SqlCipherEngine::holdsNoTables(path))
+        createFile(path);
+    openFile(path);
+}
+
 void Database::openServer(const QString& address, bool createIfMissing, bool bare)
 {
     close();
@@ -287,8 +295,27 @@ QString Database::description() const
     return m_kind == Kind::Server ? QStringLiteral("Datenbankserver %1").arg(location()) : location();
 }
 
+void Database::divertTo(Database& local)
+{
+    if (&local != this)
+        m_diverted = &local;
+}
+
+void Database::endDiversion()
+{
+    m_diverted = nullptr;
+}
+
+void Database::noteFailure(const DatabaseError& e)
+{
+    if (e.reason() == DatabaseError::Reason::Unreachable && !m_diverted && m_kind == Kind::Server && onUnreachable)
+        onUnreachable();
+}
+
 DatabaseEngine& Database::engine() const
 {
+    if (m_diverted)
+        return m_diverted->engine();
     if (!m_engine)
         throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
     return *m_engine;
@@ -296,9 +323,14 @@ DatabaseEngine& Database::engine() const
 
 void Database::exec(const QString& sql)
 {
-    if (!m_engine)
+    if (!isOpen())
         throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."), sql);
-    m_engine->exec(sql);
+    try {
+        engine().exec(sql);
+    } catch (const DatabaseError& e) {
+        noteFailure(e);
+        throw;
+    }
 }
 
 bool Database::serverReachable()
@@ -315,29 +347,38 @@ bool Database::serverReachable()
 
 void Database::reconnect()
 {
-    engine().reconnect();
+    // The server's connection, also while the statements go to the outbox.
+    if (!m_engine)
+        throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    m_engine->reconnect();
 }
 
 qint64 Database::lastInsertId() const
 {
-    return m_engine ? m_engine->lastInsertId() : 0;
+    return isOpen() ? engine().lastInsertId() : 0;
 }
 
 int Database::changes() const
 {
-    return m_engine ? m_engine->changes() : 0;
+    return isOpen() ? engine().changes() : 0;
 }
 
-Database::Transaction::Transaction(Database& db) : m_db(db)
+Database::Transaction::Transaction(Database& db) : m_db(db), m_engine(&db.engine())
 {
-    m_db.engine().beginWrite();
+    try {
+        m_engine->beginWrite();
+    } catch (const DatabaseError& e) {
+        m_db.noteFailure(e);
+        throw;
+    }
 }
 
 Database::Transaction::~Transaction()
 {
-    if (!m_done && m_db.isOpen()) {
+    // The connection it began on, even when the station has turned to its outbox meanwhile.
+    if (!m_done && (m_engine == m_db.m_engine.get() || (m_db.m_diverted && m_engine == m_db.m_diverted->m_engine.get()))) {
         try {
-            m_db.engine().rollback();
+            m_engine->rollback();
         } catch (const DatabaseError&) {
             // The engine may already have rolled back on the error that brought us here.
         }
@@ -346,6 +387,11 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
-    m_db.engine().commit();
+    try {
+        m_engine->commit();
+    } catch (const DatabaseError& e) {
+        m_db.noteFailure(e);
+        throw;
+    }
     m_done = true;
 }

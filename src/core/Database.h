@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 
 class DatabaseEngine;
+class DatabaseError;
 
 // The one connection of a program to the shared database: the encrypted file Data/daten.db with its
 // key in Data/daten.key, or a PostgreSQL server when the connection file Data/datenbank.conf beside
@@ -46,23 +48,39 @@ public:
     void open(const QString& path, bool createIfMissing);
     // Opens the file at path and never a server (the copy to a server reads the file).
     void openFile(const QString& path);
+    // The same, making the file with the default content when it is missing.
+    void openOrMakeFile(const QString& path);
     // Connects to a server; bare leaves the schema as it finds it (the copy to a server makes it).
     void openServer(const QString& address, bool createIfMissing, bool bare = false);
     // Opens what other has open: a second connection to the same database.
     void openSame(const Database& other);
     void close();
-    bool isOpen() const { return m_engine != nullptr; }
+    bool isOpen() const { return m_engine != nullptr || m_diverted != nullptr; }
     // The database file asked for (a second connection opens the same).
     QString path() const { return m_path; }
     // Where the data is, for messages; and the same for the operator ("Datenbankserver …" or the file).
     QString location() const;
     QString description() const;
-    Kind kind() const { return m_kind; }
+    Kind kind() const { return m_diverted ? Kind::File : m_kind; }
     // On a server: what the role the program logged in with may do that a station's must not (own
     // the tables, change the journal), as a warning in words; empty when nothing, and on the file.
     QString roleWarning() const { return m_roleWarning; }
     // With a server the photos of the weighings are kept in the database too, for every station.
-    bool keepsPhotos() const { return m_kind == Kind::Server; }
+    bool keepsPhotos() const { return kind() == Kind::Server; }
+
+    // While the server cannot be reached a station works on its outbox, a file of its own: its
+    // statements go there until the diversion ends. A transaction stays with the connection it
+    // began on.
+    void divertTo(Database& local);
+    void endDiversion();
+    bool diverted() const { return m_diverted != nullptr; }
+    // The connection URI of the server this database was opened on; empty on the file.
+    QString serverAddress() const { return m_kind == Kind::Server ? m_address : QString(); }
+    // Told of a statement that failed because the server is out of reach, before the error goes on
+    // to its caller. Not while diverted.
+    std::function<void()> onUnreachable;
+    // Called by whatever ran a statement on this database and saw it fail.
+    void noteFailure(const DatabaseError& e);
 
     // Runs statements without results (schema). Throws DatabaseError.
     void exec(const QString& sql);
@@ -90,6 +108,7 @@ public:
 
     private:
         Database& m_db;
+        DatabaseEngine* m_engine;
         bool m_done = false;
     };
 
@@ -97,6 +116,7 @@ private:
     void createFile(const QString& path);
 
     std::unique_ptr<DatabaseEngine> m_engine;
+    Database* m_diverted = nullptr;
     Kind m_kind = Kind::File;
     QString m_path;
     QString m_address;

@@ -50,11 +50,13 @@ Last last(Database& db)
     return {q.field(0, 0).asInt(), q.field(0, 1).asText()};
 }
 
-void append(Database& db, Entry e, Last& previous)
+void append(Database& db, Entry e, Last& previous, bool ownTimeAndUser = false)
 {
     e.id = previous.id + 1;
-    e.zeit = timeNow(db);
-    e.benutzer = g_user;
+    if (!ownTimeAndUser) {
+        e.zeit = timeNow(db);
+        e.benutzer = g_user;
+    }
     e.vorherigerHash = previous.hash;
     e.hash = hashOf(e);
     Query(db)
@@ -233,6 +235,70 @@ void recordLayoutChange(Database& db, const QString& layout, const QString& chan
     e.zeile = QStringLiteral("layout=") + name + QLatin1Char('\n') + change;
     Last previous = last(db);
     append(db, e, previous);
+}
+
+void recordNote(Database& db, const QString& action, const QString& zeile)
+{
+    Entry e;
+    e.aktion = action;
+    e.wiegungId = 0;
+    e.zeile = zeile;
+    Last previous = last(db);
+    append(db, e, previous);
+}
+
+void recordHandedOver(Database& db, const Entry& made, qint64 rowId, const QString& action)
+{
+    Entry e;
+    e.zeit = made.zeit;
+    e.benutzer = made.benutzer;
+    e.aktion = action;
+    e.wiegungId = rowId;
+    e.wiegenummer = made.wiegenummer;
+    e.zeile = rowId != 0 ? rowText(db, rowId) : made.zeile;
+    Last previous = last(db);
+    append(db, e, previous, true);
+}
+
+bool isHandedOver(const QString& action)
+{
+    return action.contains(QLatin1String(HandedOverMark));
+}
+
+QList<std::pair<QString, QVariant>> rowValues(const QString& zeile)
+{
+    QList<std::pair<QString, QVariant>> out;
+    for (const QString& line : zeile.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || eq + 1 >= line.size())
+            continue;
+        const QChar type = line.at(eq + 1);
+        const QString text = line.mid(eq + 2);
+        QVariant v;
+        if (type == u'i') {
+            v = text.toLongLong();
+        } else if (type == u'r') {
+            v = text.toDouble();
+        } else if (type == u'b') {
+            v = QByteArray::fromHex(text.toLatin1());
+        } else if (type == u't') {
+            QString t;
+            t.reserve(text.size());
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == u'\\' && i + 1 < text.size()) {
+                    t += text[i + 1] == u'n' ? QChar(u'\n') : text[i + 1];
+                    ++i;
+                } else {
+                    t += text[i];
+                }
+            }
+            v = t;
+        } else {
+            v = QVariant(QMetaType(QMetaType::QString)); // NULL
+        }
+        out.append({line.left(eq), v});
+    }
+    return out;
 }
 
 bool deleteRow(Database& db, const QString& action, qint64 id)

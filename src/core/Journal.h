@@ -80,6 +80,17 @@ QString withReason(const QString& action, const QString& reason);
 void recordLayoutChange(Database& db, const QString& layout, const QString& change);
 // The action of such entries.
 inline const char* const LayoutAction = "Layout geändert";
+// An entry of its own without a row (wiegung_id 0), inside the caller's transaction.
+void recordNote(Database& db, const QString& action, const QString& zeile);
+// An entry a station made while the server was away, handed over now: it keeps the time and user it
+// was made with, and its action says that it came later (see HandedOverMark). With rowId the entry is
+// for that row as it stands now; without, it keeps its own text.
+void recordHandedOver(Database& db, const Entry& made, qint64 rowId, const QString& action);
+// What the action of such an entry contains: "Erstwiegung (nachgereicht von Station Waage 2; …)".
+inline const char* const HandedOverMark = " (nachgereicht von Station ";
+bool isHandedOver(const QString& action);
+// The values of a row as an entry's zeile holds them, column by column; NULL where it says so.
+QList<std::pair<QString, QVariant>> rowValues(const QString& zeile);
 // Deletes the wiegung row `id` and appends its entry, in a transaction of its own. False when the
 // row is gone already.
 bool deleteRow(Database& db, const QString& action, qint64 id);

@@ -1020,3 +1020,17 @@ void PostgresEngine::fail(const ServerError& error)
         failUnreachable();
     throw DatabaseError(error.message, {}, reasonOf(error.state));
 }
+
+bool PostgresEngine::answers(const QString& uri, int timeoutMs)
+{
+    QByteArray target;
+    try {
+        target = forLibpq(uri).toUtf8();
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    const QByteArray seconds = QByteArray::number(qMax(2, (timeoutMs + 999) / 1000));
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {seconds.constData(), target.constData(), nullptr};
+    return PQpingParams(keys, values, 1) == PQPING_OK;
+}

@@ -29,6 +29,9 @@ public:
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
     // The address without what only this program reads (antwortfrist=), and the time that gives.
     static QString forLibpq(const QString& uri, int* deadlineMs = nullptr);
+    // Whether a server at uri accepts connections, within timeoutMs (it may block that long: call it
+    // away from the window).
+    static bool answers(const QString& uri, int timeoutMs);
     // The role a connection URI names; empty where it names none or cannot be read.
     static QString userOf(const QString& uri);
     // Result columns are named as the schema declares them (the server folds them to lower case).

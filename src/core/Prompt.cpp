@@ -9,6 +9,7 @@ public:
     void error(const QString&) override {}
     bool confirm(const QString&) override { return false; }
     std::optional<QString> reason(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> text(const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
 
 SilentPrompt g_silent;

@@ -20,6 +20,9 @@ public:
     // cancelled.
     virtual std::optional<QString> reason(const QString& question, const QString& action) = 0;
     static constexpr int ReasonLength = 200;
+    // A short text asked for: the question, a labelled field holding proposal, OK and "Abbrechen".
+    // The text, trimmed, or nothing when cancelled.
+    virtual std::optional<QString> text(const QString& question, const QString& label, const QString& proposal) = 0;
 
     static Prompt& instance();
     // Installs p (not owned); nullptr restores the default that answers Cancel and shows nothing.

@@ -188,6 +188,7 @@ void Query::run(ResultSink* sink)
     try {
         m_db.engine().run(sql(), m_values, sink);
     } catch (const DatabaseError& e) {
+        m_db.noteFailure(e);
         throw DatabaseError(e.message(), statementText(), e.reason());
     }
 }

@@ -174,6 +174,44 @@ CREATE INDEX ausdrucke_bilder_art ON ausdrucke_bilder (ausdruckart);
 CREATE INDEX ausdrucke_shapes_art ON ausdrucke_shapes (ausdruckart);
 )SQL";
 
+// The settings of each station, by its name: its devices and their addresses, its cameras, its
+// printing and its message window. The site's settings stay in konfiguration; its columns of the
+// same names are the devices as they were before stations had their own, and the first station
+// takes them over. neu: a later station's devices start switched off, until it is configured.
+const char* const StationTable = R"SQL(
+CREATE TABLE station_konfiguration (
+    station TEXT COLLATE NOCASE NOT NULL PRIMARY KEY,
+    neu INTEGER NOT NULL DEFAULT 0,
+    waage INTEGER NOT NULL DEFAULT 0,
+    schnittstelle_waage TEXT COLLATE NOCASE,
+    ip_waage TEXT COLLATE NOCASE,
+    port_waage INTEGER NOT NULL DEFAULT 0,
+    geraet_waage TEXT NOT NULL DEFAULT '',
+    zusatzanzeige INTEGER NOT NULL DEFAULT 0,
+    ip_zusatzanzeige TEXT COLLATE NOCASE,
+    port_zusatzanzeige INTEGER NOT NULL DEFAULT 0,
+    rfid INTEGER NOT NULL DEFAULT 0,
+    rfid_ip TEXT COLLATE NOCASE,
+    video INTEGER NOT NULL DEFAULT 0,
+    url_webcam TEXT COLLATE NOCASE,
+    bild1_hoehe INTEGER NOT NULL DEFAULT 0,
+    bild1_breite INTEGER NOT NULL DEFAULT 0,
+    bild1_x INTEGER NOT NULL DEFAULT 0,
+    bild1_y INTEGER NOT NULL DEFAULT 0,
+    bild2_hoehe INTEGER NOT NULL DEFAULT 0,
+    bild2_breite INTEGER NOT NULL DEFAULT 0,
+    bild2_x INTEGER NOT NULL DEFAULT 0,
+    bild2_y INTEGER NOT NULL DEFAULT 0,
+    standbild1_url TEXT NOT NULL DEFAULT '',
+    standbild2_url TEXT NOT NULL DEFAULT '',
+    erstwiegungsdruck INTEGER NOT NULL DEFAULT 0,
+    erstwiegungsdruck_vorschau INTEGER NOT NULL DEFAULT 0,
+    summendruck_vorschau INTEGER NOT NULL DEFAULT 0,
+    einzelwiegung_vorschau INTEGER NOT NULL DEFAULT 0,
+    serverfenster INTEGER NOT NULL DEFAULT 0
+);
+)SQL";
+
 // One company per tag, whatever the letter case (the column compares without it); the alibi
 // numbers looked up before a reading is stored, so that the same reading is never stored twice.
 const char* const EvidenceIndexes = R"SQL(
@@ -462,7 +500,7 @@ QHash<QString, QHash<QString, QString>> declaredColumns()
         static const QRegularExpression view(QStringLiteral("CREATE VIEW (\\w+) AS(.*?);"),
                                              QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression alias(QStringLiteral("\\bAS (\\w+|\"[^\"]+\")"));
-        for (const char* ddl : {Tables, PhotoTable, JournalTable, WeighingView, Views}) {
+        for (const char* ddl : {Tables, StationTable, PhotoTable, JournalTable, WeighingView, Views}) {
             const QString text = sql(ddl);
             for (auto t = table.globalMatch(text); t.hasNext();) {
                 const auto m = t.next();
@@ -505,6 +543,7 @@ void createTables(Database& db, bool withContent)
         requireCaseFolding(db);
         db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
         db.exec(forServer(Tables));
+        db.exec(forServer(StationTable));
         db.exec(forServer(EvidenceIndexes));
         db.exec(forServer(PhotoTable));
         db.exec(forServer(JournalTable).section(QStringLiteral("CREATE TRIGGER"), 0, 0));
@@ -514,6 +553,7 @@ void createTables(Database& db, bool withContent)
         db.exec(forServer(Views));
     } else {
         db.exec(sql(Tables));
+        db.exec(sql(StationTable));
         db.exec(sql(EvidenceIndexes));
         db.exec(sql(PhotoTable));
         db.exec(sql(JournalTable));
@@ -616,6 +656,11 @@ void upgrade(Database& db)
         db.exec(ddl(EvidenceIndexes));
         dropWeighingView();
         NewDatabaseContent::addField(db, QStringLiteral("Tara-Art"), QStringLiteral("taraart"));
+    }
+    if (version < 8) {
+        // Each station its own devices; the row there is stays the site's, and the first station to
+        // start takes over its devices (Configuration::addStation).
+        db.exec(ddl(StationTable));
     }
     // The view of the weighings names the columns of the current schema: made once, at the end.
     if (viewDropped)

@@ -15,7 +15,8 @@ namespace Schema {
 // 6: the photos of the weighings, wiegebilder (filled with a server)
 // 7: the scale's limits and the cameras' still images in konfiguration; wiegung.simulation and
 //    wiegung.tara_art; one company per tag; alibi numbers indexed
-constexpr int CurrentVersion = 7;
+// 8: the settings of each station, station_konfiguration
+constexpr int CurrentVersion = 8;
 
 // The names of the columns as the schema writes them, by their lower-case form: a server reports
 // names in lower case, the file as declared, and both are to show them alike.

@@ -16,10 +16,10 @@ namespace ServerCopy {
 namespace {
 
 // Everything but the totals, which the server's triggers book from the weighings as they arrive.
-const char* const Tables[] = {"konfiguration",      "benutzer",         "firmenstamm",        "fahrzeugstamm",
-                              "produktstamm",       "fahrzeug_zu_firma", "ausdrucke",          "ausdrucke_fixtexte",
-                              "ausdrucke_bilder",   "ausdrucke_shapes", "ausdrucke_dbfelder", "wiegung",
-                              "wiegeprotokoll",     "wiegebilder"};
+const char* const Tables[] = {"konfiguration",      "station_konfiguration", "benutzer",         "firmenstamm",
+                              "fahrzeugstamm",      "produktstamm",          "fahrzeug_zu_firma", "ausdrucke",
+                              "ausdrucke_fixtexte", "ausdrucke_bilder",      "ausdrucke_shapes",  "ausdrucke_dbfelder",
+                              "wiegung",            "wiegeprotokoll",        "wiegebilder"};
 
 // Collects the first column of every row.
 class Names : public ResultSink

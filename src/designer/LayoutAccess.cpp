@@ -9,7 +9,7 @@ namespace Designer::LayoutAccess {
 bool loginRequired(Database& db)
 {
     try {
-        return Configuration::load(db).benutzersteuerung;
+        return Configuration::loadSite(db).benutzersteuerung;
     } catch (const DatabaseError&) {
         // A configuration that cannot be read opens nothing to everyone.
         return true;

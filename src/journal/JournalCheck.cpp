@@ -384,6 +384,9 @@ Report run(Database& db, const QString& anchorFile)
             // last good one.
             if (const QString problem = timeProblem(e.zeit, seenUtc, latestPossible); !problem.isEmpty()) {
                 report.findings << Finding{Finding::Kind::TimeInvalid, e.id, e.wiegenummer, e.zeit, problem};
+            } else if (Journal::isHandedOver(e.aktion)) {
+                // Made at a station while the server was away and handed over later: it keeps the
+                // time it was made at, earlier than the entries before it.
             } else {
                 if (!previousTime.isNull() && goesBack(previousTime, e.zeit))
                     report.findings << Finding{Finding::Kind::TimeBackwards, e.id, e.wiegenummer, e.zeit, previousTime};
@@ -485,6 +488,14 @@ CodeResult lookupCode(Database& db, const QString& code)
     Query q(db);
     q.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where substr(hash, 1, 10)=? order by id"), {c});
     q.open();
+    // A ticket printed while the server was away carries the code of the station's outbox; the entry
+    // handed over names it.
+    if (q.rowCount() == 0) {
+        q.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where aktion like ? order by id"),
+                 {QStringLiteral("%") + QLatin1String(Journal::HandedOverMark) + QStringLiteral("%Prüfcode ") + c +
+                  QStringLiteral(")")});
+        q.open();
+    }
     for (int row = 0; row < q.rowCount(); ++row) {
         q.seek(row);
         const Journal::Entry e = entryOf(q);

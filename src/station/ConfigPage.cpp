@@ -87,7 +87,24 @@ QLineEdit* ConfigPage::intEdit(const char* name)
 
 ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
 {
-    auto* grid = new QGridLayout(this);
+    // What belongs to this station and what all stations of the site share, in two groups that say so.
+    auto* outer = new QGridLayout(this);
+    m_stationBox = new QGroupBox;
+    m_stationBox->setObjectName(QStringLiteral("station_einstellungen"));
+    auto* siteBox = new QGroupBox(QStringLiteral("Standort (alle Stationen)"));
+    siteBox->setObjectName(QStringLiteral("standort_einstellungen"));
+    siteBox->setAccessibleName(siteBox->title());
+    auto* grid = new QGridLayout(m_stationBox);
+    auto* site = new QGridLayout(siteBox);
+    m_newStation = new QLabel;
+    m_newStation->setObjectName(QStringLiteral("station_hinweis"));
+    m_newStation->setWordWrap(true);
+    m_newStation->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_newStation->setText(QStringLiteral(
+        "Neue Station: Waage, Zusatzanzeige, RFID und Video sind ausgeschaltet und die Standbilder leer, damit sie "
+        "nicht die Geräte einer anderen Station bedient. Bitte die Geräte dieser Station eintragen, einschalten "
+        "und speichern."));
+    m_newStation->hide();
 
     auto* videoBox = new QGroupBox(QStringLiteral("Video"));
     auto* vg = new QGridLayout(videoBox);
@@ -122,7 +139,8 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     m_capture = new QPushButton(QStringLiteral("Bild_aufnehmen"));
     m_capture->setObjectName(QStringLiteral("Button16"));
     vg->addWidget(m_capture, 4, 2, 1, 2);
-    grid->addWidget(videoBox, 0, 0, 1, 2);
+    grid->addWidget(m_newStation, 0, 0, 1, 2);
+    grid->addWidget(videoBox, 1, 0, 1, 2);
 
     auto* devBox = new QGroupBox(QStringLiteral("Geräte"));
     auto* dg = new QGridLayout(devBox);
@@ -187,7 +205,7 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     dg->addWidget(m_displayIp, 4, 2);
     dg->addWidget(buddy(QStringLiteral("Port:"), m_displayPort, "Label13"), 4, 3);
     dg->addWidget(m_displayPort, 4, 4);
-    grid->addWidget(devBox, 1, 0);
+    grid->addWidget(devBox, 2, 0);
 
     auto* printBox = new QGroupBox(QStringLiteral("Druckersteuerung"));
     auto* pg = new QVBoxLayout(printBox);
@@ -197,26 +215,35 @@ ConfigPage::ConfigPage(QWidget* parent) : QWidget(parent)
     m_sumPreview = check("DBCheckBox7", QStringLiteral("Summendruck Vorschau"));
     for (QCheckBox* c : {m_singlePreview, m_firstPrint, m_firstPreview, m_sumPreview})
         pg->addWidget(c);
-    grid->addWidget(printBox, 1, 1);
+    grid->addWidget(printBox, 2, 1);
 
-    auto* stationBox = new QGroupBox(QStringLiteral("Station"));
-    auto* sg = new QGridLayout(stationBox);
     m_serverfenster = check("DBCheckBox9", QStringLiteral("Serverfenster sichtbar"));
+    grid->addWidget(m_serverfenster, 3, 0);
+
     m_users = check("DBCheckBox10", QStringLiteral("Benutzersteuerung"));
     m_number = edit("DBEdit4");
     m_number->setValidator(new QIntValidator(0, 2000000000, m_number));
-    sg->addWidget(m_serverfenster, 0, 0);
-    sg->addWidget(m_users, 0, 1);
-    sg->addWidget(buddy(QStringLiteral("Wiegenummer:"), m_number), 1, 0);
-    sg->addWidget(m_number, 1, 1);
-    grid->addWidget(stationBox, 2, 0);
-    grid->addWidget(limitsBox, 3, 0);
+    site->addWidget(m_users, 0, 0);
+    site->addWidget(buddy(QStringLiteral("Wiegenummer:"), m_number), 0, 1);
+    site->addWidget(m_number, 0, 2);
+    // One bridge for all stations of the site: its limits are the site's.
+    site->addWidget(limitsBox, 1, 0, 1, 3);
 
+    outer->addWidget(m_stationBox, 0, 0, 1, 2);
+    outer->addWidget(siteBox, 1, 0);
     m_save = new QPushButton(QStringLiteral("Änderung speichern"));
     m_save->setObjectName(QStringLiteral("Button10"));
     m_save->setDefault(true);
-    grid->addWidget(m_save, 3, 1, Qt::AlignRight | Qt::AlignBottom);
-    grid->setRowStretch(4, 1);
+    outer->addWidget(m_save, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+    outer->setRowStretch(2, 1);
+    showStation(QString());
+}
+
+void ConfigPage::showStation(const QString& name)
+{
+    m_stationBox->setTitle(name.isEmpty() ? QStringLiteral("Diese Station")
+                                          : QStringLiteral("Diese Station (%1)").arg(name));
+    m_stationBox->setAccessibleName(m_stationBox->title());
 }
 
 QString ConfigPage::byPortNumber()
@@ -247,8 +274,10 @@ void ConfigPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void ConfigPage::show(const Configuration& c)
+void ConfigPage::show(const Configuration& c, const QString& station)
 {
+    showStation(station);
+    m_newStation->setVisible(c.neu);
     m_video->setChecked(c.video);
     m_url->setText(c.url_webcam);
     const int region[8] = {c.bild1_hoehe, c.bild1_breite, c.bild1_x, c.bild1_y,

@@ -1,5 +1,7 @@
 #include "TForm1.h"
 
+#include "Outbox.h"
+
 #include "WeighingPhotos.h"
 
 #include "AdminPage.h"
@@ -8,6 +10,7 @@
 #include "DatabaseError.h"
 #include "DatabaseLockPanel.h"
 #include "StationDatabase.h"
+#include "StationIdentity.h"
 #include "ErrorBoundary.h"
 #include "ExportPlace.h"
 #include "Roles.h"
@@ -260,6 +263,7 @@ void TForm1::quickEntry(int index)
 
 TForm1::~TForm1()
 {
+    ErrorBoundary::setQuiet({});
     // The windows go while the database, the lists and the selection they show are still there.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -340,6 +344,11 @@ QWidget* TForm1::buildCentre()
     m_anzeige->addWidget(m_admin);
     connect(m_admin->abfragen, &QPushButton::clicked, this, act(Access::Action::Administer, [this] { Button17Click(); }));
     connect(m_admin->protokollPruefen, &QPushButton::clicked, this, act(Access::Action::Administer, [this] {
+                if (m_db.diverted()) {
+                    Prompt::instance().message(QStringLiteral("Das Wiegeprotokoll wird auf dem Datenbankserver geprüft, "
+                                                              "und er ist gerade nicht erreichbar."));
+                    return;
+                }
                 m_protokoll->pruefen();
                 Modal::run(m_protokoll);
             }));
@@ -368,6 +377,12 @@ QWidget* TForm1::buildCentre()
     }
     m_pageButtons[0]->setChecked(true);
     buttons->addStretch();
+    // Whether the station works on the server or on its outbox, all the time (stations on a server).
+    m_serverstatus = new QLabel;
+    m_serverstatus->setObjectName(QStringLiteral("serverstatus"));
+    m_serverstatus->setTextFormat(Qt::PlainText);
+    m_serverstatus->hide();
+    buttons->addWidget(m_serverstatus);
     v->addLayout(buttons);
 
     auto* info = new QGroupBox(QStringLiteral("Information"));
@@ -521,6 +536,7 @@ void TForm1::ADOConnection1AfterConnect()
 
 void TForm1::refreshLists()
 {
+    showServerState(); // what waits in the outbox changed with what the lists show
     m_today.refreshAll();
     m_lists->reloadAll();
 }
@@ -528,7 +544,17 @@ void TForm1::refreshLists()
 void TForm1::openKonfiguration()
 {
     m_configOpen = false;
-    m_config = Configuration::load(m_db);
+    // Every time: a database made anew meanwhile has no settings for this station yet.
+    {
+        const StationIdentity::Established e = StationIdentity::establish(m_db, m_appDir);
+        m_station = e.name;
+        if (e.added == Configuration::Added::DevicesOff)
+            m_log.append(QStringLiteral("Neue Station \"%1\": Waage, Zusatzanzeige, RFID und Video sind ausgeschaltet, "
+                                        "bis ihre Geräte auf der Seite Konfiguration eingetragen sind.")
+                             .arg(m_station));
+    }
+    startOutbox(); // under the station's name, once it has one
+    m_config = Configuration::load(m_db, m_station);
     m_configOpen = true;
     konfigurationAfterOpen();
 }
@@ -536,7 +562,7 @@ void TForm1::openKonfiguration()
 void TForm1::konfigurationAfterOpen()
 {
     const Configuration& c = m_config;
-    m_configPage->show(c);
+    m_configPage->show(c, m_station);
     m_session->configurationApplied(c.benutzersteuerung);
     m_serverfenster->setVisible(c.serverfenster);
     if (c.video)
@@ -564,7 +590,7 @@ void TForm1::Button10Click()
         return;
     }
     try {
-        changed.save(m_db, changed.wiegenummer != m_config.wiegenummer);
+        changed.save(m_db, m_station, changed.wiegenummer != m_config.wiegenummer);
     } catch (const DatabaseError& e) {
         Prompt::instance().message(e.explained());
         return;
@@ -737,12 +763,61 @@ void TForm1::showTicket(qint64 number, bool preview)
 
 void TForm1::Image9Click()
 {
+    if (m_db.diverted()) {
+        Prompt::instance().message(QStringLiteral("Die Auswertung braucht den Datenbankserver, und er ist gerade nicht "
+                                                  "erreichbar. Die Station speichert die Wägungen in ihrem Ausgang."));
+        return;
+    }
     Modal::run(m_auswertung);
+}
+
+void TForm1::startOutbox()
+{
+    if (m_outbox || m_db.kind() != Database::Kind::Server)
+        return;
+    auto outbox = std::make_unique<Outbox>(m_db, m_appDir, m_station, m_log);
+    try {
+        outbox->open();
+    } catch (const DatabaseError& e) {
+        m_log.append(QStringLiteral("Ohne Ausgang: fällt der Datenbankserver aus, kann die Station nicht weiterwiegen. ") +
+                     e.message());
+        return;
+    }
+    m_outbox = std::move(outbox);
+    m_db.onUnreachable = [this] { m_outbox->divert(); };
+    // What fails because the server went away is told by the state display, not in a message box.
+    ErrorBoundary::setQuiet([this](const DatabaseError& e) {
+        if (e.reason() != DatabaseError::Reason::Unreachable || !m_db.diverted())
+            return false;
+        m_log.append(e.message());
+        return true;
+    });
+    // The lists show what the station now works on.
+    connect(m_outbox.get(), &Outbox::stateChanged, this, [this] { ErrorBoundary::run([this] { refreshLists(); }); });
+    try {
+        m_outbox->refresh();
+    } catch (const DatabaseError& e) {
+        m_log.append(QStringLiteral("Ausgang nicht aufgefrischt: ") + e.message());
+    }
+    showServerState();
+}
+
+void TForm1::showServerState()
+{
+    if (!m_outbox)
+        return;
+    const QString text = m_outbox->stateText();
+    m_serverstatus->setText(text);
+    m_serverstatus->setAccessibleName(text);
+    m_serverstatus->setStyleSheet(m_outbox->working() ? QStringLiteral("background: #ffd24d; padding: 2px 6px;")
+                                                      : QStringLiteral("color: #2a6a2a; padding: 2px 6px;"));
+    m_serverstatus->show();
 }
 
 void TForm1::noteAnchor()
 {
-    if (!m_db.isOpen())
+    // The outbox's entries are not the site's journal: anchors are only taken of the server's.
+    if (!m_db.isOpen() || m_db.diverted())
         return;
     try {
         QString error;

@@ -21,6 +21,7 @@
 class AdminPage;
 class ConfigPage;
 class DatabaseLockPanel;
+class Outbox;
 class LoginPanel;
 class MessageWindow;
 class PictureButton;
@@ -66,10 +67,14 @@ public:
 
     QString appDir() const { return m_appDir; }
     Database& database() { return m_db; }
+    // The outbox of a station on a server; none on the file.
+    Outbox* outbox() { return m_outbox.get(); }
     MessageLog& messageLog() { return m_log; }
     DeviceHub& devices() { return m_devices; }
-    // The configuration row as read when the configuration query was last opened.
+    // The site's and this station's settings as read when the configuration query was last opened.
     const Configuration& configuration() const { return m_config; }
+    // The name under which this station keeps its settings; empty until the database was opened.
+    QString stationName() const { return m_station; }
     bool isConfigurationOpen() const { return m_configOpen; }
     Selection& selection() { return m_selection; }
     // The weighing in progress: armed, waiting for the scale's reply, or none.
@@ -123,6 +128,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Appends the journal's head to the anchor file beside the program.
     void noteAnchor();
+    void startOutbox();
+    void showServerState();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -152,12 +159,15 @@ private:
     QString m_appDir;
     Database m_db;
     MessageLog m_log;
+    // While the server is away the station weighs on with it; gone before the database.
+    std::unique_ptr<Outbox> m_outbox;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
     TagGate m_gate;
     UserTableModel m_userTable;
     ActivationWatcher m_activation;
     Configuration m_config;
+    QString m_station;
     Selection m_selection;
     TodayLists m_today;
     // The quick-entry row last looked up, shown in the grid of the page "Administration".
@@ -180,6 +190,7 @@ private:
     AdminPage* m_admin = nullptr;
     MessageWindow* m_serverfenster = nullptr;
     QLabel* m_fehlertext = nullptr;
+    QLabel* m_serverstatus = nullptr;
     TodayListsView* m_lists = nullptr;
     QWidget* m_centre = nullptr;
 

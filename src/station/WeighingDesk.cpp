@@ -1,6 +1,7 @@
 #include "WeighingDesk.h"
 
 #include "Configuration.h"
+#include "Database.h"
 #include "DatabaseError.h"
 #include "DeviceHub.h"
 #include "GermanText.h"
@@ -18,6 +19,8 @@
 
 const QString WeighingDesk::WaitingReason =
     QStringLiteral(" Die Verbindung zur Waage wird neu aufgebaut, die Wägung wartet! ");
+const QString WeighingDesk::NeedsServerReason =
+    QStringLiteral(" Zweitwiegung nur mit Datenbankserver: er ist nicht erreichbar! ");
 const QString WeighingDesk::TestToolsReason = QStringLiteral(
     " Simulierte Wägungen nur für einen angemeldeten Superuser bei eingeschalteter Benutzersteuerung! ");
 
@@ -97,6 +100,9 @@ bool WeighingDesk::first(bool byTag)
 bool WeighingDesk::second(bool byTag)
 {
     const auto open = WeighingRecorder::openFirst(m_s.lists.query(TodayLists::Erstwiegungen));
+    // Without the server the list holds only the first weighings made since; the others need it.
+    if (!open && m_s.db.diverted() && m_s.config().waage)
+        return allowed(NeedsServerReason);
     if (!allowed(WeighingCommands::secondReasons(m_s.config().waage, open.has_value())))
         return false;
     ArmedWeighing w = armedNow(QStringLiteral("Zweitwiegung"), byTag);
@@ -166,7 +172,27 @@ void WeighingDesk::commit(const ArmedWeighing& w, const ReplyParser::TriggeredRe
     in.simulated = reply.simulated;
     WeighingRecorder::Stored stored;
     try {
-        stored = WeighingRecorder(m_s.db).store(w.kind, in, w.first, config);
+        try {
+            stored = WeighingRecorder(m_s.db).store(w.kind, in, w.first, config);
+        } catch (const DatabaseError& e) {
+            // The server went away under this weighing: it turned the station to its outbox, and the
+            // reading is stored there. Nothing of it reached the server (its transaction is gone).
+            if (e.reason() != DatabaseError::Reason::Unreachable || !m_s.db.diverted())
+                throw;
+            if (w.first && !WeighingRecorder::isOpenFirst(m_s.db, w.first->number)) {
+                const QString why =
+                    QStringLiteral("Die Zweitwiegung zur Erstwiegung %1 braucht den Datenbankserver, und er ist nicht "
+                                   "erreichbar. Die Lesung ist im Protokoll festgehalten; bitte erneut wiegen, wenn "
+                                   "der Server wieder antwortet.")
+                        .arg(w.first->number);
+                m_s.weighing.disarm();
+                journalRefusal(w, reply, why);
+                m_s.fehlertext(NeedsServerReason, true);
+                m_s.log.append(why);
+                return;
+            }
+            stored = WeighingRecorder(m_s.db).store(w.kind, in, w.first, config);
+        }
     } catch (const ReadingRefused& e) {
         refuse(w, reply, {e.reason(), e.message()});
         return;

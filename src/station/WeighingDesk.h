@@ -65,6 +65,8 @@ public:
 
     static const QString WaitingReason;
     static const QString TestToolsReason;
+    // A second weighing of a first weighing that only the server has, while it is away.
+    static const QString NeedsServerReason;
 
 private:
     bool allowed(const QString& reasons);

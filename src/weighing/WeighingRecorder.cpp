@@ -152,6 +152,14 @@ qint64 WeighingRecorder::storeFirst(const Inputs& in)
     return insert(in, QStringLiteral("Erstwiegung"), 0, weight, 0, QString(), in.alibi, QString(), true, QString());
 }
 
+bool WeighingRecorder::isOpenFirst(Database& db, qint64 number)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("select id from wiegung where wiegenummer=? and wiegeart='Erstwiegung'"), {number});
+    q.open();
+    return q.hasCurrentRow();
+}
+
 qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
 {
     const double weight = number(in.weight, QStringLiteral("das Gewicht"));
@@ -160,13 +168,17 @@ qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
     Query q(m_db);
     // The first reading as stored, not as the list showed it; another station may have completed or
     // deleted the weighing in the meantime.
-    q.setSql(QStringLiteral("select Tara, tara_alibi from wiegung where id=? and wiegeart='Erstwiegung'"), {first.id});
+    // Found by its weigh number, which is the same wherever the row is kept (a first weighing made
+    // without the server is handed over under a new id).
+    q.setSql(QStringLiteral("select id, Tara, tara_alibi from wiegung where wiegenummer=? and wiegeart='Erstwiegung'"),
+             {first.number});
     q.open();
     if (!q.hasCurrentRow())
         throw WeighingError(
             QStringLiteral("Die Zweitwiegung wurde nicht gespeichert: die Erstwiegung %1 ist nicht mehr "
                            "offen.")
                 .arg(first.number));
+    const qint64 id = q.field(QStringLiteral("id")).asInt();
     const double firstWeight = q.field(QStringLiteral("Tara")).asDouble();
     const QString firstAlibi = q.field(QStringLiteral("tara_alibi")).asText();
     const double d = weight - firstWeight;
@@ -195,9 +207,9 @@ qint64 WeighingRecorder::storeSecond(const Inputs& in, const OpenFirst& first)
         .bind(GermanText::significant(std::fabs(d)))
         .bind(d > 0 ? QStringLiteral("A") : QStringLiteral("E"))
         .bind(Clock::now())
-        .bind(first.id);
+        .bind(id);
     q.execute();
-    Journal::recordRow(m_db, QStringLiteral("Zweitwiegung"), first.id);
+    Journal::recordRow(m_db, QStringLiteral("Zweitwiegung"), id);
     tx.commit();
     return first.number;
 }

@@ -87,6 +87,9 @@ public:
     // Returns its weigh number.
     qint64 storeSecond(const Inputs& in, const OpenFirst& first);
 
+    // Whether the weighing of that number is an open first weighing in db.
+    static bool isOpenFirst(Database& db, qint64 number);
+
     static double number(const QString& text, const QString& what);
     // A tare as the operator typed it, read the German way; throws WeighingError naming the field.
     static double typedTare(const QString& text);

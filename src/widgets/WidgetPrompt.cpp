@@ -75,3 +75,39 @@ std::optional<QString> WidgetPrompt::reason(const QString& question, const QStri
         return std::nullopt;
     return edit->text().trimmed();
 }
+
+std::optional<QString> WidgetPrompt::text(const QString& question, const QString& label, const QString& proposal)
+{
+    QDialog d(QApplication::activeWindow());
+    d.setObjectName(QStringLiteral("text_dialog"));
+    d.setWindowTitle(QApplication::applicationDisplayName());
+    auto* v = new QVBoxLayout(&d);
+    auto* text = new QLabel(question);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* edit = new QLineEdit(proposal);
+    edit->setObjectName(QStringLiteral("text"));
+    edit->setMaxLength(ReasonLength);
+    edit->selectAll();
+    auto* caption = new QLabel(label);
+    caption->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("abbrechen"));
+    ok->setEnabled(!proposal.trimmed().isEmpty());
+    QObject::connect(edit, &QLineEdit::textChanged, ok,
+                     [ok](const QString& t) { ok->setEnabled(!t.trimmed().isEmpty()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(text);
+    v->addWidget(caption);
+    v->addWidget(edit);
+    v->addWidget(buttons);
+    edit->setFocus();
+    if (d.exec() != QDialog::Accepted || edit->text().trimmed().isEmpty())
+        return std::nullopt;
+    return edit->text().trimmed();
+}

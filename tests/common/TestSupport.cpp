@@ -3,8 +3,10 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DatabaseKey.h"
+#include "Outbox.h"
 #include "Query.h"
 #include "ServerSetup.h"
+#include "StationIdentity.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -185,6 +188,9 @@ void useFor(const QString& databasePath, bool setUp)
 {
     if (!active())
         return;
+    // A station on a server reserves weigh numbers for its outbox at start; the tests that are not
+    // about the outbox keep the numbers they expect (a test of it asks for a block).
+    Outbox::blockSize = 0;
     QDir().mkpath(QFileInfo(databasePath).absolutePath());
     QFile conf(Database::connectionFileFor(databasePath));
     const QString address = setUp ? newDatabase() : newEmptyDatabase();
@@ -258,6 +264,12 @@ void makeOldKeyed(const QString& databasePath)
     QFile::remove(keyFile);
 }
 
+TempStation::TempStation()
+{
+    TestServer::useFor(databasePath());
+    StationIdentity::store(path(), QString::fromLatin1(Name));
+}
+
 void TempStation::prepare(const QStringList& statements) const
 {
     Database db;
@@ -267,9 +279,9 @@ void TempStation::prepare(const QStringList& statements) const
         q.setSql(s).execute();
 }
 
-FakeTcpDevice::FakeTcpDevice(quint16 port)
+FakeTcpDevice::FakeTcpDevice(quint16 port, const QHostAddress& address)
 {
-    m_server.listen(QHostAddress::LocalHost, port);
+    m_server.listen(address, port);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
             ++m_connections;
@@ -610,4 +622,106 @@ void TcpProxy::run()
     m_ready.release();
     exec();
     m_context = nullptr;
+}
+
+namespace {
+
+class Relay : public QObject
+{
+public:
+    Relay(const QString& host, quint16 target) : m_host(host), m_target(target) {}
+    quint16 listen(quint16 port)
+    {
+        if (!m_server) {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket* in = m_server->nextPendingConnection())
+                    relay(in);
+            });
+        }
+        m_server->listen(QHostAddress::LocalHost, port);
+        return m_server->serverPort();
+    }
+    void cut()
+    {
+        m_server->close();
+        for (QTcpSocket* s : findChildren<QTcpSocket*>())
+            s->abort();
+        qDeleteAll(findChildren<QTcpSocket*>());
+    }
+
+private:
+    void relay(QTcpSocket* in)
+    {
+        in->setParent(this);
+        auto* out = new QTcpSocket(this);
+        QPointer<QTcpSocket> a(in), b(out);
+        auto pass = [](QTcpSocket* from, QPointer<QTcpSocket> to) {
+            if (to && to->state() == QAbstractSocket::ConnectedState)
+                to->write(from->readAll());
+        };
+        connect(out, &QTcpSocket::connected, this, [a, b, pass] {
+            if (a && b)
+                pass(a, b);
+        });
+        connect(in, &QTcpSocket::readyRead, this, [a, b, pass] {
+            if (a)
+                pass(a, b);
+        });
+        connect(out, &QTcpSocket::readyRead, this, [a, b, pass] {
+            if (b)
+                pass(b, a);
+        });
+        connect(in, &QTcpSocket::disconnected, this, [b] {
+            if (b)
+                b->disconnectFromHost();
+        });
+        connect(out, &QTcpSocket::disconnected, this, [a] {
+            if (a)
+                a->disconnectFromHost();
+        });
+        out->connectToHost(m_host, m_target);
+    }
+
+    QString m_host;
+    quint16 m_target;
+    QTcpServer* m_server = nullptr;
+};
+
+} // namespace
+
+ServerProxy::ServerProxy(const QString& host, quint16 port) : m_thread(new QThread)
+{
+    auto* relay = new Relay(host, port);
+    m_worker = relay;
+    relay->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(relay, [this, relay] { m_port = relay->listen(0); }, Qt::BlockingQueuedConnection);
+}
+
+ServerProxy::~ServerProxy()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void ServerProxy::cut()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { static_cast<Relay*>(m_worker)->cut(); }, Qt::BlockingQueuedConnection);
+}
+
+void ServerProxy::restore()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { static_cast<Relay*>(m_worker)->listen(m_port); },
+                              Qt::BlockingQueuedConnection);
+}
+
+QString ServerProxy::through(const QString& address) const
+{
+    QString a = address;
+    static const QRegularExpression authority(QStringLiteral("@[^/]+/"));
+    a.replace(authority, QStringLiteral("@127.0.0.1:%1/").arg(m_port));
+    return a;
 }

@@ -19,6 +19,7 @@ class Database;
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 // Answers message boxes and confirmations without showing them, and remembers what was asked.
 class ScriptedPrompt : public Prompt
@@ -48,11 +49,24 @@ public:
         return reasons.takeFirst();
     }
 
+    std::optional<QString> text(const QString& question, const QString&, const QString& proposal) override
+    {
+        questions << question;
+        proposals << proposal;
+        if (onConfirm)
+            onConfirm();
+        if (texts.isEmpty())
+            return std::nullopt;
+        return texts.takeFirst();
+    }
+
     QStringList messages;
     QStringList errors;
     QStringList questions;
-    QList<bool> answers; // answers to the next confirmations; Cancel when none is left
-    QStringList reasons; // reasons given to the next questions that need one; Cancel when none is left
+    QList<bool> answers;                 // answers to the next confirmations; Cancel when none is left
+    QStringList reasons;                 // reasons given to the next questions that need one; Cancel when none is left
+    QList<std::optional<QString>> texts; // answers to the next questions for a text; Cancel when none is left
+    QStringList proposals;               // what those questions proposed
 };
 
 // The tests that work on the database run twice: on the file, and on a PostgreSQL server when
@@ -98,6 +112,11 @@ inline void dropFailingTrigger(Database& db, const QString& name, const QString&
     if (TestServer::active())                                                                                          \
     QSKIP(why)
 
+// Skips what needs several stations at one database, which only a server has.
+#define SKIP_ON_FILE(why)                                                                                              \
+    if (!TestServer::active())                                                                                         \
+    QSKIP(why)
+
 // Makes the closed database file at path one of an older version: encrypted with the fixed password
 // that all files had before key files, and without a key file.
 void makeOldKeyed(const QString& databasePath);
@@ -106,7 +125,10 @@ void makeOldKeyed(const QString& databasePath);
 // is a schema of its own.
 struct TempStation
 {
-    TempStation() { TestServer::useFor(databasePath()); }
+    // The station's name is kept beside its database from the start, so that a station on the test
+    // server is not asked for it; a test of the asking removes it.
+    static constexpr const char* Name = "Teststation";
+    TempStation();
     QTemporaryDir dir;
     QString path() const { return dir.path(); }
     QString databasePath() const { return dir.filePath(QStringLiteral("Data/daten.db")); }
@@ -119,7 +141,8 @@ class FakeTcpDevice : public QObject
 {
     Q_OBJECT
 public:
-    explicit FakeTcpDevice(quint16 port = 0);
+    // Another loopback address (127.0.0.2) lets two devices share a port, as two stations' readers do.
+    explicit FakeTcpDevice(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     quint16 port() const { return m_server.serverPort(); }
     QByteArray received() const { return m_received; }
     QList<QByteArray> lines() const;
@@ -308,3 +331,23 @@ int fileMode(const QString& path);
 
 // Waits until cond holds or timeoutMs passes, processing events.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000);
+
+// A TCP relay to the test server on a thread of its own (the station's calls to the server block the
+// test's thread): it passes everything through until cut, when it drops every connection and refuses
+// new ones; restored, it relays again on the same port.
+class ServerProxy
+{
+public:
+    explicit ServerProxy(const QString& host, quint16 port);
+    ~ServerProxy();
+    quint16 port() const { return m_port; }
+    void cut();
+    void restore();
+    // The station address with its host and port replaced by the relay's.
+    QString through(const QString& address) const;
+
+private:
+    QThread* m_thread;
+    QObject* m_worker;
+    quint16 m_port = 0;
+};

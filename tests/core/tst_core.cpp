@@ -14,6 +14,7 @@
 #include "ServerCopy.h"
 #include "ServerSetup.h"
 #include "StationDatabase.h"
+#include "StationIdentity.h"
 #include "TestSupport.h"
 #include "WeighNumbers.h"
 
@@ -270,8 +271,9 @@ private Q_SLOTS:
         Database db;
         db.open(freshPath(), true);
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
-        const Configuration c = Configuration::load(db);
-        QVERIFY(!c.waage && !c.zusatzanzeige && !c.rfid && !c.video && !c.benutzersteuerung);
+        QCOMPARE(Configuration::addStation(db, QStringLiteral("Waage 1")), Configuration::Added::TookOver);
+        const Configuration c = Configuration::load(db, QStringLiteral("Waage 1"));
+        QVERIFY(!c.waage && !c.zusatzanzeige && !c.rfid && !c.video && !c.benutzersteuerung && !c.neu);
         QCOMPARE(c.wiegenummer, 0);
 
         // One quick-entry row with a NULL name in each master table.
@@ -371,7 +373,7 @@ private Q_SLOTS:
         for (const QString& path : {empty, header}) {
             Database db;
             db.open(path, true);
-            QCOMPARE(Configuration::load(db).wiegenummer, 0);
+            QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
             QCOMPARE(count(db, QStringLiteral("select count(*) from ausdrucke")), 3);
             // Nothing of the making is left beside it.
             QCOMPARE(QFileInfo(path).dir().entryList({QStringLiteral("*.neu-*")}, QDir::Files), QStringList());
@@ -833,6 +835,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("DROP TABLE wiegung_alt"));
             db.exec(QStringLiteral("DROP TABLE wiegeprotokoll"));
             db.exec(QStringLiteral("DROP TABLE wiegebilder"));
+            db.exec(QStringLiteral("DROP TABLE station_konfiguration"));
             db.exec(QStringLiteral("DELETE FROM ausdrucke_dbfelder WHERE spalte IN ('pruefcode', 'softwarekennung')"));
             db.exec(view);
             // Schema 1 added up the archive in its views and had no totals.
@@ -935,6 +938,7 @@ private Q_SLOTS:
                 " ALTER TABLE konfiguration DROP COLUMN eichwert, DROP COLUMN mindestlast, DROP COLUMN hoechstlast,"
                 " DROP COLUMN leerlast, DROP COLUMN standbild1_url, DROP COLUMN standbild2_url;"
                 " DROP INDEX firmenstamm_rfid_einmal; DROP INDEX wiegung_brutto_alibi; DROP INDEX wiegung_tara_alibi;"
+                " DROP TABLE station_konfiguration;"
                 " DELETE FROM ausdrucke_dbfelder WHERE spalte='taraart';"
                 " CREATE VIEW wiegung_gesamt AS SELECT id FROM wiegung;"
                 " INSERT INTO firmenstamm (id, Firmenname, rfid, Kunde_Lieferant) VALUES (71, 'Erste', 'E2 00 34 12',"
@@ -1186,7 +1190,7 @@ private Q_SLOTS:
         Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=41")).execute();
         QCOMPARE(WeighNumbers::draw(db), 42);
         QCOMPARE(WeighNumbers::draw(db), 43);
-        QCOMPARE(Configuration::load(db).wiegenummer, 43);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 43);
     }
 
     void textsWithQuotesAreStoredAndFound()
@@ -1227,13 +1231,13 @@ private Q_SLOTS:
             Database::Transaction tx(db);
             WeighNumbers::draw(db);
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         {
             Database::Transaction tx(db);
             WeighNumbers::draw(db);
             tx.commit();
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 1);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 1);
     }
 
     // What the operator reads when the server named in the connection file cannot be used. The
@@ -1708,7 +1712,7 @@ private Q_SLOTS:
             Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=5")).execute();
             QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(QStringLiteral("select * from nirgends")));
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         QCOMPARE(WeighNumbers::draw(db), 1);
         if (!TestServer::active())
             return;
@@ -1739,7 +1743,7 @@ private Q_SLOTS:
             QVERIFY2(e.text().startsWith(QStringLiteral("Der Datenbankserver pondamir_station@127.0.0.1:")), qPrintable(e.text()));
             QVERIFY2(e.text().endsWith(QStringLiteral(" ist nicht erreichbar.")), qPrintable(e.text()));
         }
-        QCOMPARE(Configuration::load(db).wiegenummer, 2);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 2);
         QCOMPARE(WeighNumbers::draw(db), 3);
     }
 
@@ -1953,24 +1957,165 @@ private Q_SLOTS:
         Clock::reset();
     }
 
+    // A database of the version before: its one row becomes the site's settings and the devices of the
+    // first station to start; a later station starts with its devices switched off; what each station
+    // saves stays its own, what the site has is shared.
+    void stationSettingsAfterUpgrade()
+    {
+        const QString path = freshPath();
+        Database db;
+        db.open(path, true);
+        db.exec(QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP', ip_waage='10.0.0.5',"
+                               " port_waage=4001, rfid=1, rfid_ip='10.0.0.6', zusatzanzeige=1, video=1,"
+                               " url_webcam='http://kamera', standbild1_url='http://kamera/1.jpg', serverfenster=1,"
+                               " erstwiegungsdruck=1, wiegenummer=41, eichwert=20, benutzersteuerung=1"));
+        if (db.kind() == Database::Kind::Server) {
+            const QString owner = TestServer::ownerAddress(db);
+            TestServer::execAsOwner(
+                db, QStringLiteral("DROP TABLE station_konfiguration; UPDATE schemaversion SET version=7"));
+            db.close();
+            // Brought forward by the owner; the stations' role may only use the new table.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.open(path, false));
+            const ServerSetup::Outcome done = ServerSetup::setUp(owner, QStringLiteral("pondamir_station"));
+            QCOMPARE(done.versionBefore, 7);
+            QVERIFY2(done.statements.filter(QRegularExpression(QStringLiteral(
+                         "^GRANT SELECT, INSERT, UPDATE(, DELETE)? ON TABLE \\S+\\.station_konfiguration TO")))
+                             .size() == 1,
+                     qPrintable(done.statements.join(QLatin1Char('\n'))));
+        } else {
+            db.exec(QStringLiteral("DROP TABLE station_konfiguration; PRAGMA user_version=7"));
+            db.close();
+        }
+        db.open(path, false);
+        QCOMPARE(db.engine().schemaVersion(), Schema::CurrentVersion);
+        QCOMPARE(Configuration::stations(db), QStringList());
+
+        const QString north = QStringLiteral("Waage Nord"), south = QStringLiteral("Waage Süd");
+        QCOMPARE(Configuration::addStation(db, north), Configuration::Added::TookOver);
+        Configuration n = Configuration::load(db, north);
+        QVERIFY(n.waage && n.isTcp() && n.rfid && n.zusatzanzeige && n.video && n.serverfenster &&
+                n.erstwiegungsdruck && !n.neu);
+        QCOMPARE(n.ip_waage, QStringLiteral("10.0.0.5"));
+        QCOMPARE(n.port_waage, 4001);
+        QCOMPARE(n.rfid_ip, QStringLiteral("10.0.0.6"));
+        QCOMPARE(n.standbild1_url, QStringLiteral("http://kamera/1.jpg"));
+        QCOMPARE(n.wiegenummer, 41);
+        QCOMPARE(n.eichwert, 20.0);
+        QVERIFY(n.benutzersteuerung);
+
+        // The second station, on a connection of its own.
+        Database other;
+        other.open(path, false);
+        QCOMPARE(Configuration::addStation(other, south), Configuration::Added::DevicesOff);
+        Configuration s = Configuration::load(other, south);
+        QVERIFY(!s.waage && !s.rfid && !s.zusatzanzeige && !s.video && s.neu);
+        QCOMPARE(s.standbild1_url, QString());
+        // The rest as a pattern to start from.
+        QCOMPARE(s.ip_waage, QStringLiteral("10.0.0.5"));
+        QVERIFY(s.serverfenster && s.erstwiegungsdruck);
+        QCOMPARE(s.wiegenummer, 41);
+
+        s.waage = s.rfid = true;
+        s.ip_waage = QStringLiteral("10.0.0.7");
+        s.rfid_ip = QStringLiteral("10.0.0.8");
+        s.eichwert = 10;
+        s.save(other, south, false);
+        n = Configuration::load(db, north);
+        QCOMPARE(n.ip_waage, QStringLiteral("10.0.0.5"));
+        QCOMPARE(n.rfid_ip, QStringLiteral("10.0.0.6"));
+        QCOMPARE(n.eichwert, 10.0); // one bridge, one set of limits
+        s = Configuration::load(db, south);
+        QVERIFY(s.waage && s.rfid && !s.neu);
+        QCOMPARE(s.ip_waage, QStringLiteral("10.0.0.7"));
+        QCOMPARE(s.rfid_ip, QStringLiteral("10.0.0.8"));
+
+        QCOMPARE(Configuration::addStation(db, QStringLiteral("waage nord")), Configuration::Added::Known);
+        QCOMPARE(Configuration::stations(db), (QStringList{north, south}));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Configuration::load(db, QStringLiteral("Waage West")));
+    }
+
+    // The station's name is kept owner-only beside its database. On the file it is the machine's,
+    // without a question; on a server it is asked for at the first start, and a name that another
+    // station has is taken only when this machine replaces that station.
+    void stationIdentity()
+    {
+        ScriptedPrompt prompt;
+        QTemporaryDir first;
+        const QString path = first.filePath(QStringLiteral("Data/daten.db"));
+        TestServer::useFor(path);
+        Database db;
+        db.open(path, true);
+        QCOMPARE(StationIdentity::stored(first.path()), QString());
+        if (db.kind() == Database::Kind::File) {
+            const StationIdentity::Established e = StationIdentity::establish(db, first.path());
+            QCOMPARE(e.name, StationIdentity::proposal());
+            QCOMPARE(e.added, Configuration::Added::TookOver);
+            QCOMPARE(prompt.questions, QStringList());
+        } else {
+            QCOMPARE(Configuration::addStation(db, QStringLiteral("Waage Nord")), Configuration::Added::TookOver);
+            prompt.texts = {QStringLiteral(" waage  nord "), QStringLiteral("Waage Süd")};
+            prompt.answers = {false};
+            const StationIdentity::Established e = StationIdentity::establish(db, first.path());
+            QCOMPARE(e.name, QStringLiteral("Waage Süd"));
+            QCOMPARE(e.added, Configuration::Added::DevicesOff);
+            QCOMPARE(prompt.proposals, (QStringList{StationIdentity::proposal(), QStringLiteral("waage nord")}));
+            QCOMPARE(prompt.questions.size(), 3);
+            QVERIFY2(prompt.questions[0].contains(QStringLiteral("Stationen an diesem Server: Waage Nord.")),
+                     qPrintable(prompt.questions[0]));
+            QVERIFY2(prompt.questions[1].contains(QStringLiteral("\"Waage Nord\" trägt schon eine andere Station")),
+                     qPrintable(prompt.questions[1]));
+        }
+        const QString name = StationIdentity::stored(first.path());
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(fileMode(StationIdentity::file(first.path())), 0600);
+        // Known from then on: nothing asked.
+        prompt.questions.clear();
+        QCOMPARE(StationIdentity::establish(db, first.path()).name, name);
+        QCOMPARE(prompt.questions, QStringList());
+        if (db.kind() == Database::Kind::File)
+            return;
+
+        // Another machine at the same server: this one replaces the station "Waage Nord" ...
+        const auto sameServer = [&](const QTemporaryDir& dir) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Data"))));
+            QVERIFY(QFile::copy(Database::connectionFileFor(path),
+                                Database::connectionFileFor(dir.filePath(QStringLiteral("Data/daten.db")))));
+        };
+        QTemporaryDir replacing;
+        sameServer(replacing);
+        prompt.texts = {QStringLiteral("WAAGE NORD")};
+        prompt.answers = {true};
+        const StationIdentity::Established r = StationIdentity::establish(db, replacing.path());
+        QCOMPARE(r.name, QStringLiteral("Waage Nord"));
+        QCOMPARE(r.added, Configuration::Added::Known);
+        QCOMPARE(StationIdentity::stored(replacing.path()), QStringLiteral("Waage Nord"));
+
+        // ... and one that gives no name does not work with the server, and is asked again next time.
+        QTemporaryDir unnamed;
+        sameServer(unnamed);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, StationIdentity::establish(db, unnamed.path()));
+        QVERIFY(!QFileInfo::exists(StationIdentity::file(unnamed.path())));
+        QCOMPARE(Configuration::stations(db).size(), 2);
+    }
+
     void configurationRoundTrip()
     {
         Database db;
         db.open(freshPath(), true);
-        Configuration c = Configuration::load(db);
+        Configuration c = Configuration::loadSite(db);
         c.waage = true;
         c.schnittstelle_waage = QStringLiteral("SERIELL");
         c.port_waage = 3;
         c.url_webcam = QStringLiteral("http://cam/'x'");
         c.wiegenummer = 99;
-        c.save(db, false);
-        Configuration back = Configuration::load(db);
+        c.save(db, QStringLiteral("Waage 1"), false);
+        Configuration back = Configuration::load(db, QStringLiteral("Waage 1"));
         QVERIFY(back.waage && back.isSerial() && !back.isTcp());
         QCOMPARE(back.port_waage, 3);
         QCOMPARE(back.url_webcam, c.url_webcam);
         QCOMPARE(back.wiegenummer, 0); // the counter is written only when asked
-        c.save(db, true);
-        QCOMPARE(Configuration::load(db).wiegenummer, 99);
+        c.save(db, QStringLiteral("Waage 1"), true);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 99);
         c.schnittstelle_waage = QStringLiteral("seriell");
         QVERIFY(!c.isSerial() && !c.isTcp());
     }

@@ -14,6 +14,8 @@
 #include "TicketRenderer.h"
 #include "TodayListsView.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -739,6 +741,95 @@ private Q_SLOTS:
         s.load(QStringLiteral("24480"));
         s.read(tagFrame("E2000001"));
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Ohne Auslöser"));
+    }
+
+    // Two stations at one server, each with its own reader and scale: a tag that one station's reader
+    // reads is weighed once, by that station; the other station's reader and scale see nothing.
+    void twoStationsAtOneServerWeighApart()
+    {
+        SKIP_ON_FILE("stations share a database only on a server");
+        ScriptedPrompt prompt;
+        NoTickets tickets;
+        Tdruck_wiegung::setOutput(&tickets);
+        const auto restore = qScopeGuard([] {
+            Tdruck_wiegung::setOutput(nullptr);
+            ReaderLink::port = 50000;
+        });
+        FakeScale scaleA, scaleB;
+        FakeTcpDevice readerA;
+        // The reader's port is fixed: the second reader is told apart by its address.
+        FakeTcpDevice readerB(readerA.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+        QCOMPARE(readerB.port(), readerA.port());
+        ReaderLink::port = readerA.port();
+        TempStation a;
+        a.prepare(
+            {QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP', ip_waage='127.0.0.1',"
+                            " port_waage=%1, rfid=1, rfid_ip='127.0.0.1', wiegenummer=41, erstwiegungsdruck=0")
+                 .arg(scaleA.port()),
+             QStringLiteral("insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies')"),
+             QStringLiteral("insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (12, 'LKW 12', 9000)"),
+             QStringLiteral("insert into firmenstamm (id, Firmenname, rfid, rfid_ausloeser, Kunde_Lieferant,"
+                            " RFID_Material, RFID_Fahrzeug) values (7, 'Kieswerk Nord', 'E2 00 34 12',"
+                            " 'Einzelwiegung', 'K', 3, 12)")});
+        TForm1 fa(a.path());
+        QVERIFY(waitFor([&] { return readerA.hasClient() && fa.tagGate().emptiedSinceStored(); }));
+
+        // The second station at the same server, named at its first start; it starts without devices.
+        QTemporaryDir b;
+        QVERIFY(QDir().mkpath(b.filePath(QStringLiteral("Data"))));
+        QVERIFY(QFile::copy(Database::connectionFileFor(a.databasePath()),
+                            Database::connectionFileFor(b.filePath(QStringLiteral("Data/daten.db")))));
+        prompt.texts = {QStringLiteral("Waage Süd")};
+        TForm1 fb(b.path());
+        QCOMPARE(fb.stationName(), QStringLiteral("Waage Süd"));
+        QVERIFY(!fb.configuration().waage && !fb.configuration().rfid);
+        // Its own devices, set on its page.
+        child<QCheckBox>(&fb, "DBCheckBox3")->setChecked(true);
+        child<QComboBox>(&fb, "DBComboBox1")->setCurrentText(QStringLiteral("TCP-IP"));
+        child<QLineEdit>(&fb, "DBEdit10")->setText(QStringLiteral("127.0.0.1"));
+        child<QLineEdit>(&fb, "DBEdit3")->setText(QString::number(scaleB.port()));
+        child<QCheckBox>(&fb, "DBCheckBox2")->setChecked(true);
+        child<QLineEdit>(&fb, "DBEdit2")->setText(QStringLiteral("127.0.0.2"));
+        child<QPushButton>(&fb, "Button10")->click();
+        QCOMPARE(prompt.errors, QStringList());
+        QVERIFY(waitFor([&] { return readerB.hasClient() && fb.tagGate().emptiedSinceStored(); }));
+        QVERIFY(waitFor([&] { return scaleB.requests() > 0; }));
+        // Each device has one station, and the first station kept its own.
+        QCOMPARE(readerA.connectionCount(), 1);
+        QCOMPARE(readerB.connectionCount(), 1);
+        QCOMPARE(scaleA.connectionCount(), 1);
+        QCOMPARE(scaleB.connectionCount(), 1);
+        QCOMPARE(fa.configuration().rfid_ip, QStringLiteral("127.0.0.1"));
+
+        // A truck on the first station's bridge; its reader reads the tag.
+        scaleA.weight = QStringLiteral("24480");
+        QVERIFY(waitFor([&] { return fa.devices().cycle().weight() == QLatin1String("24480"); }));
+        readerA.send(tagFrame("E2003412"));
+        const auto weighings = [&] {
+            Query q(fa.database());
+            q.setSql(QStringLiteral("select count(*) from wiegung"));
+            q.open();
+            return q.field(0, 0).asInt();
+        };
+        QVERIFY(waitFor(
+            [&] { return weighings() == 1 && fa.pendingWeighing().state() == PendingWeighing::State::Idle; }, 5000));
+        Query stored(fb.database());
+        stored.setSql(QStringLiteral("select wiegenummer, netto, RFID from wiegung"));
+        stored.open();
+        QCOMPARE(stored.field(QStringLiteral("wiegenummer")).asInt(), 42);
+        QCOMPARE(stored.field(QStringLiteral("netto")).asDouble(), 15480.0);
+        QCOMPARE(stored.field(QStringLiteral("RFID")).asText(), QStringLiteral("E2 00 34 12"));
+        QCOMPARE(scaleA.pids(), 1);
+
+        // The other station heard nothing of it, however long it listens.
+        QTest::qWait(500);
+        QCOMPARE(weighings(), 1);
+        QCOMPARE(scaleB.pids(), 0);
+        QCOMPARE(child<QLineEdit>(&fb, "graireader")->text(), QString());
+        QCOMPARE(fb.pendingWeighing().state(), PendingWeighing::State::Idle);
+        auto* logB = child<MessageWindow>(&fb, "serverfenster");
+        logB->flush();
+        QVERIFY(!logB->toPlainText().contains(QStringLiteral("E2 00 34 12")));
     }
 
     void refusedReaderIsLoggedOnce()

@@ -10,6 +10,7 @@
 #include "Query.h"
 #include "SaveDialog.h"
 #include "StationDatabase.h"
+#include "StationIdentity.h"
 #include "Tdruck_wiegung.h"
 #include "GermanText.h"
 #include "TestSupport.h"
@@ -235,7 +236,7 @@ private Q_SLOTS:
         child<QPushButton>(&f, "Button10")->click();
         QCOMPARE(prompt.errors, QStringList());
 
-        const Configuration c = Configuration::load(f.database());
+        const Configuration c = Configuration::load(f.database(), f.stationName());
         QCOMPARE(c.port_zusatzanzeige, int(second.port()));
         QCOMPARE(c.url_webcam, QStringLiteral("http://kamera/bild"));
         QVERIFY(!c.serverfenster);
@@ -250,13 +251,13 @@ private Q_SLOTS:
         child<QLineEdit>(&f, "DBEdit3")->setText(QStringLiteral("x"));
         child<QPushButton>(&f, "Button10")->click();
         QCOMPARE(prompt.messages.size(), 1);
-        QCOMPARE(Configuration::load(f.database()).port_waage, 23);
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).port_waage, 23);
 
         // The counter typed on the page is taken.
         child<QLineEdit>(&f, "DBEdit3")->setText(QStringLiteral("23"));
         child<QLineEdit>(&f, "DBEdit4")->setText(QStringLiteral("100"));
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).wiegenummer, 100);
+        QCOMPARE(Configuration::loadSite(f.database()).wiegenummer, 100);
     }
 
     void unreadableDatabaseIsReportedAndKept()
@@ -657,8 +658,8 @@ private Q_SLOTS:
         // A device chosen (here the pseudo-terminal playing a USB adapter) is stored and opened.
         device->setCurrentText(pty.slaveName());
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).geraet_waage, pty.slaveName());
-        QCOMPARE(Configuration::load(f.database()).port_waage, 1);
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).geraet_waage, pty.slaveName());
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).port_waage, 1);
         QVERIFY(f.devices().serial().isOpen());
         QCOMPARE(f.devices().serial().deviceName(), pty.slaveName());
         QVERIFY(waitFor([&] { return !pty.lines().isEmpty(); }));
@@ -666,7 +667,7 @@ private Q_SLOTS:
         // Back to the port number: the device is no longer stored.
         device->setCurrentIndex(0);
         child<QPushButton>(&f, "Button10")->click();
-        QCOMPARE(Configuration::load(f.database()).geraet_waage, QString());
+        QCOMPARE(Configuration::load(f.database(), f.stationName()).geraet_waage, QString());
     }
 
     void missingSerialPortIsReportedAndTheReaderNotConnected()
@@ -898,6 +899,107 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{QStringLiteral("SaveDialog1"), QStringLiteral("OpenDialog1")}));
         QVERIFY(QFile::exists(victim));
         QFile::remove(victim);
+    }
+
+    // The page says which settings are this station's and which all stations of the site share, in
+    // words that assistive technology reads; a station that joined after another says that its
+    // devices are off until it is configured.
+    void configurationPageSeparatesStationAndSite()
+    {
+        ScriptedPrompt prompt;
+        TempStation st;
+        st.prepare();
+        {
+            Database db;
+            db.open(st.databasePath(), false);
+            Configuration::addStation(db, QStringLiteral("Waage Nord"));
+        }
+        TForm1 f(st.path());
+        QCOMPARE(f.stationName(), QStringLiteral("Teststation"));
+        auto* station = child<QGroupBox>(&f, "station_einstellungen");
+        auto* site = child<QGroupBox>(&f, "standort_einstellungen");
+        const auto name = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(name(station), QStringLiteral("Diese Station (Teststation)"));
+        QCOMPARE(name(site), QStringLiteral("Standort (alle Stationen)"));
+        for (const char* c :
+             {"DBCheckBox1", "DBEdit1",     "DBEdit11",     "standbild1_url", "DBCheckBox2", "DBEdit2", "DBCheckBox3",
+              "DBComboBox1", "DBEdit3",     "waage_geraet", "DBEdit10",       "DBCheckBox4", "DBEdit5", "DBEdit9",
+              "DBCheckBox5", "DBCheckBox6", "DBCheckBox7",  "DBCheckBox8",    "DBCheckBox9", "Button16"})
+            QVERIFY2(station->isAncestorOf(child<QWidget>(&f, c)), c);
+        for (const char* c : {"DBCheckBox10", "DBEdit4", "eichwert", "mindestlast", "hoechstlast", "leerlast"})
+            QVERIFY2(site->isAncestorOf(child<QWidget>(&f, c)), c);
+
+        child<QPushButton>(&f, "konfiguration_erlauben")->click();
+        auto* hint = child<QLabel>(&f, "station_hinweis");
+        QVERIFY(hint->isVisibleTo(&f));
+        QVERIFY(hint->text().contains(QStringLiteral("ausgeschaltet")));
+        QVERIFY(log(f).contains(QStringLiteral("Neue Station \"Teststation\": Waage, Zusatzanzeige, RFID und Video "
+                                               "sind ausgeschaltet")));
+        QVERIFY(!f.configuration().waage && f.configuration().neu);
+        // Configured once, it is a station like any other.
+        child<QPushButton>(&f, "Button10")->click();
+        QCOMPARE(prompt.errors, QStringList());
+        QVERIFY(!hint->isVisibleTo(&f));
+        QVERIFY(!Configuration::load(f.database(), QStringLiteral("Teststation")).neu);
+    }
+
+    // At its first start on a server a station asks for its name; without one it does not work with
+    // the server and asks again when it is activated.
+    void nameAskedAtFirstStartOnAServer()
+    {
+        SKIP_ON_FILE("on the file the station is named after its machine without asking");
+        ScriptedPrompt prompt;
+        TempStation st;
+        st.prepare();
+        QVERIFY(QFile::remove(StationIdentity::file(st.path())));
+        {
+            TForm1 f(st.path());
+            QVERIFY(!f.isConfigurationOpen());
+            QCOMPARE(prompt.errors.size(), 1);
+            QVERIFY2(prompt.errors[0].contains(QStringLiteral("Ohne Namen")), qPrintable(prompt.errors[0]));
+            prompt.texts = {QStringLiteral("Waage Ost")};
+            f.FormActivate();
+            QVERIFY(f.isConfigurationOpen());
+            QCOMPARE(f.stationName(), QStringLiteral("Waage Ost"));
+            QCOMPARE(child<QGroupBox>(&f, "station_einstellungen")->title(),
+                     QStringLiteral("Diese Station (Waage Ost)"));
+            // The first station: nothing was switched off.
+            QVERIFY(child<QLabel>(&f, "station_hinweis")->isHidden());
+        }
+        const qsizetype asked = prompt.questions.size();
+        TForm1 again(st.path());
+        QCOMPARE(again.stationName(), QStringLiteral("Waage Ost"));
+        QCOMPARE(prompt.questions.size(), asked);
+    }
+
+    // The name dialog proposes a name and takes none but a given one.
+    void nameDialog()
+    {
+        WidgetPrompt prompt;
+        bool okEnabledWhenEmpty = true;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto* edit = child<QLineEdit>(d, "text");
+            auto* ok = child<QPushButton>(d, "ok");
+            edit->clear();
+            okEnabledWhenEmpty = ok->isEnabled();
+            edit->setText(QStringLiteral("  Waage   West "));
+            ok->click();
+        });
+        QCOMPARE(prompt.text(QStringLiteral("Name?"), QStringLiteral("Name dieser Station:"), QStringLiteral("pc1")),
+                 std::optional<QString>(QStringLiteral("Waage   West")));
+        QVERIFY(!okEnabledWhenEmpty);
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                child<QPushButton>(d, "abbrechen")->click();
+        });
+        QCOMPARE(prompt.text(QStringLiteral("Name?"), QStringLiteral("Name dieser Station:"), QStringLiteral("pc1")),
+                 std::optional<QString>());
     }
 
     // Message boxes show what they are given, a name from the database included, as plain text.

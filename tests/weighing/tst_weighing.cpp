@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "ReadCycle.h"
 #include "Tdruck_wiegung.h"
+#include "Outbox.h"
 #include "TestSupport.h"
 #include "TForm1.h"
 #include "TicketRenderer.h"
@@ -89,7 +90,9 @@ struct Station
     TempStation st;
     std::unique_ptr<TForm1> form;
 
-    explicit Station(const QString& config = {}, const QStringList& more = {})
+    // before: runs once the database is prepared, before the station starts.
+    explicit Station(const QString& config = {}, const QStringList& more = {},
+                     const std::function<void(TempStation&)>& before = {})
     {
         st.prepare(
             QStringList{QStringLiteral("update konfiguration set waage=1, schnittstelle_waage='TCP-IP',"
@@ -105,6 +108,8 @@ struct Station
             more);
         if (!config.isEmpty())
             st.prepare({QStringLiteral("update konfiguration set ") + config});
+        if (before)
+            before(st);
         Tdruck_wiegung::setOutput(&tickets);
         form = std::make_unique<TForm1>(st.path());
         if (!config.contains(QLatin1String("waage=0")) && !waitFor([this] { return scale.requests() > 0; }))
@@ -332,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(r.value(QStringLiteral("schnellfirma")).isNull());
         QVERIFY(r.value(QStringLiteral("datum_zweitwiegung")).isNull());
         QCOMPARE(s.tickets.previewed, QStringList{QStringLiteral("42")});
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 42);
         QCOMPARE(s.text("DBEdit4"), QStringLiteral("42")); // the configuration page follows the counter
         // Listed with number and net, selection and tare reset, the cycle goes on with "READ".
         QCOMPARE(s.listEntries(1), QStringList{QStringLiteral("Kieswerk Nord")});
@@ -534,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return s.scale.pidReplies() == 1; }));
         QVERIFY(waitFor([&] { return s.log().contains(QStringLiteral("Alibinr. 00000-000001")); }));
         QCOMPARE(s.count(), 0);
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 41);
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
         QVERIFY(s.settled());
         // The weighing after it is the operator's, with its own reading.
@@ -804,7 +809,7 @@ private Q_SLOTS:
         st.prepare({QStringLiteral("update konfiguration set ") + config});
         Database db;
         db.open(st.databasePath(), false);
-        const Configuration c = Configuration::load(db);
+        const Configuration c = Configuration::loadSite(db);
         const QStringList parts = reply.split(QLatin1Char('|'));
         ReplyParser::TriggeredReply r;
         r.status = parts[0];
@@ -857,7 +862,7 @@ private Q_SLOTS:
         QVERIFY(refusals[0].contains(QStringLiteral("gewicht=t") + weight));
         QVERIFY(refusals[0].contains(QStringLiteral("firma_id=i7")));
         QCOMPARE(s.label("firma_gewaehlt"), QStringLiteral("Kieswerk Nord"));
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 41);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 41);
         QTest::qWait(100);
         QVERIFY(!display.received().contains(FakeScale::liveReply(weight)));
         QVERIFY(display.received().contains(FakeScale::liveReply(QStringLiteral("5000"))));
@@ -1076,10 +1081,10 @@ private Q_SLOTS:
         s.control<QPushButton>("Button10")->click();
         QCOMPARE(s.prompt.messages.size(), 1);
         QVERIFY(s.prompt.messages[0].contains(QStringLiteral("höchste gespeicherte Wiegenummer 42")));
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 42);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 42);
         s.control<QLineEdit>("DBEdit4")->setText(QStringLiteral("100"));
         s.control<QPushButton>("Button10")->click();
-        QCOMPARE(Configuration::load(s.db()).wiegenummer, 100);
+        QCOMPARE(Configuration::loadSite(s.db()).wiegenummer, 100);
     }
 
     // Menus, drop-down lists and tooltips are not windows the operator went to: an armed weighing and
@@ -1313,6 +1318,92 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=99")), 0);
     }
 
+    // The server goes away in the middle of the day: the station stores the weighings in its outbox
+    // under numbers the server reserved for it, says so all the time, and hands them over in their
+    // order, with their own times, as soon as the server answers again.
+    void weighsOnWhileTheServerIsAway()
+    {
+        if (!TestServer::active())
+            QSKIP("a station on a server");
+        const int probe = Outbox::probeIntervalMs;
+        Outbox::probeIntervalMs = 100;
+        auto restore = qScopeGuard([&] { Outbox::probeIntervalMs = probe; });
+        std::unique_ptr<ServerProxy> proxy;
+        auto block = qScopeGuard([] { Outbox::blockSize = 0; });
+        Station s(QString(), {}, [&](TempStation& st) {
+            Outbox::blockSize = 100;
+            QFile conf(Database::connectionFileFor(st.databasePath()));
+            QVERIFY(conf.open(QIODevice::ReadOnly));
+            const QString address = QString::fromUtf8(conf.readAll()).trimmed();
+            conf.close();
+            const QUrl url(address.section(QLatin1Char('?'), 0, 0));
+            proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(proxy->through(address).toUtf8() + '\n');
+        });
+        auto* state = s.control<QLabel>("serverstatus");
+        QVERIFY(state->isVisibleTo(s.form.get()));
+        QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));
+        // The block: the numbers after the counter's, 42 to 141.
+        QVERIFY(s.log().contains(QStringLiteral("Wiegenummern 42 bis 141 für Wägungen ohne Datenbankserver reserviert.")));
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("12000"));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=142")), 1);
+
+        // Away: the next truck is weighed all the same, under the first number of the block.
+        proxy->cut();
+        s.choose(8);
+        s.weigh("Image5", QStringLiteral("15000"));
+        QVERIFY(s.db().diverted());
+        QCOMPARE(s.prompt.errors, QStringList());
+        QCOMPARE(state->text(),
+                 QStringLiteral("Ohne Datenbankserver: Wägungen werden im Ausgang gespeichert (1 Eintrag warten auf Übergabe)"));
+        QCOMPARE(state->accessibleName(), state->text());
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Tara")).toDouble(), 15000.0);
+        // Its second weighing too, from the outbox's list; one of the server's waits for the server.
+        QCOMPARE(s.listEntries(TodayLists::Erstwiegungen), QStringList{QStringLiteral("Recycling Süd")});
+        s.weigh("Image6", QStringLiteral("9000"));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("netto")).toDouble(), 6000.0);
+        s.click("Image6");
+        QCOMPARE(s.fehlertext(), WeighingDesk::NeedsServerReason);
+        // Master data is the server's: the outbox refuses to change it, in words.
+        try {
+            Query(s.db()).setSql(QStringLiteral("update firmenstamm set Firmenname='x' where id=7")).execute();
+            QFAIL("changed");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Ohne Datenbankserver kann das nicht gespeichert werden")),
+                     qPrintable(e.message()));
+        }
+        Query last(s.db());
+        last.setSql(QStringLiteral("select substr(hash, 1, 10) from wiegeprotokoll order by id desc limit 1"));
+        last.open();
+        const QString printed = last.field(0, 0).asText();
+
+        // Back: handed over in order, the station on the server again.
+        proxy->restore();
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 10000));
+        QCOMPARE(state->text(), QStringLiteral("Datenbankserver: verbunden"));
+        QCOMPARE(s.count(), 2);
+        const QVariantMap r = s.row(QStringLiteral("wiegenummer=42"));
+        QCOMPARE(r.value(QStringLiteral("Firma_id")).toInt(), 8);
+        QCOMPARE(r.value(QStringLiteral("wiegeart")).toString(), QStringLiteral("Zweitwiegung"));
+        QCOMPARE(r.value(QStringLiteral("brutto")).toDouble(), 15000.0);
+        QCOMPARE(r.value(QStringLiteral("Tara")).toDouble(), 9000.0);
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegeprotokoll where aktion like '% (nachgereicht von Station %'")),
+                 2);
+        const JournalCheck::Report check = JournalCheck::run(s.db());
+        QVERIFY2(check.clean(), qPrintable(check.lines().join(QLatin1Char('\n'))));
+        const JournalCheck::CodeResult code = JournalCheck::lookupCode(s.db(), printed);
+        QVERIFY2(code.found && code.status == JournalCheck::CodeResult::Status::Confirmed, qPrintable(code.text));
+        // The reading that needed the server is in the journal as well, handed over.
+        QCOMPARE(s.prompt.errors, QStringList());
+        // And the next weighing goes to the server again.
+        s.choose(7);
+        s.weigh("Image5", QStringLiteral("11000"));
+        QCOMPARE(s.count(), 3);
+        QVERIFY(!s.db().diverted());
+    }
+
     void twoStationsNeverShareANumber()
     {
         QTemporaryDir dir;
@@ -1375,7 +1466,7 @@ private Q_SLOTS:
         in.tare = QStringLiteral("0");
         in.companyId = in.productId = in.vehicleId = QStringLiteral("1");
         QVERIFY_THROWS_EXCEPTION(DatabaseError, recorder.storeSingle(in));
-        QCOMPARE(Configuration::load(db).wiegenummer, 0);
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 0);
         in.companyId.clear();
         QVERIFY_THROWS_EXCEPTION(WeighingError, recorder.storeSingle(in));
     }

@@ -353,6 +353,20 @@ void Database::reconnect()
     m_engine->reconnect();
 }
 
+Database::Patience::Patience(Database& db, int ms) : m_db(db)
+{
+    if (auto* server = dynamic_cast<PostgresEngine*>(db.m_engine.get())) {
+        m_before = server->deadlineMs();
+        server->setDeadlineMs(qMax(m_before, ms));
+    }
+}
+
+Database::Patience::~Patience()
+{
+    if (auto* server = dynamic_cast<PostgresEngine*>(m_db.m_engine.get()); server && m_before > 0)
+        server->setDeadlineMs(m_before);
+}
+
 qint64 Database::lastInsertId() const
 {
     return isOpen() ? engine().lastInsertId() : 0;

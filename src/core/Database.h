@@ -90,6 +90,20 @@ public:
     // Connects again where the connection was given up; throws DatabaseError (Reason::Unreachable
     // when the server still cannot be reached). Outside a transaction, every call does so by itself.
     void reconnect();
+    // Work that may keep a server busy for longer than the deadline (checking or adopting a whole
+    // journal, bulk statements): while it lives, calls on db wait up to ms for their answer.
+    class Patience
+    {
+    public:
+        Patience(Database& db, int ms);
+        ~Patience();
+        Patience(const Patience&) = delete;
+        Patience& operator=(const Patience&) = delete;
+
+    private:
+        Database& m_db;
+        int m_before = -1;
+    };
     qint64 lastInsertId() const;
     int changes() const;
 

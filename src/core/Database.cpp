@@ -19,6 +19,7 @@
 #endif
 
 int Database::busyTimeoutMs = 5000;
+int Database::serverDeadlineMs = 3000;
 
 namespace {
 
@@ -179,7 +180,7 @@ void Database::openOrMakeFile(const QString& path)
 void Database::openServer(const QString& address, bool createIfMissing, bool bare)
 {
     close();
-    auto server = PostgresEngine::connect(address, busyTimeoutMs);
+    auto server = PostgresEngine::connect(address, busyTimeoutMs, serverDeadlineMs);
     server->setDeclaredNames(Schema::declaredNames(), Schema::declaredColumns());
     PostgresEngine* names = server.get();
     m_engine = std::move(server);
@@ -190,6 +191,19 @@ void Database::openServer(const QString& address, bool createIfMissing, bool bar
     m_roleWarning.clear();
     if (bare)
         return;
+    // Making or upgrading the tables may take the server a while; the deadline holds again after.
+    const int deadline = names->deadlineMs();
+    names->setDeadlineMs(qMax(deadline, 120000));
+    struct Restore
+    {
+        const std::unique_ptr<DatabaseEngine>& engine;
+        int ms;
+        ~Restore()
+        {
+            if (auto* server = dynamic_cast<PostgresEngine*>(engine.get()))
+                server->setDeadlineMs(ms);
+        }
+    } restore{m_engine, deadline};
     try {
         // The stations log in with a role that owns nothing: the tables are made and brought forward
         // by their owner (pondamir --setup-server). A role that may still does so, as a station did.
@@ -344,6 +358,40 @@ void Database::exec(const QString& sql)
         noteFailure(e);
         throw;
     }
+}
+
+bool Database::serverReachable()
+{
+    if (!m_engine)
+        return false;
+    try {
+        m_engine->reconnect();
+        return m_engine->connected();
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+void Database::reconnect()
+{
+    // The server's connection, also while the statements go to the outbox.
+    if (!m_engine)
+        throw DatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    m_engine->reconnect();
+}
+
+Database::Patience::Patience(Database& db, int ms) : m_db(db)
+{
+    if (auto* server = dynamic_cast<PostgresEngine*>(db.m_engine.get())) {
+        m_before = server->deadlineMs();
+        server->setDeadlineMs(qMax(m_before, ms));
+    }
+}
+
+Database::Patience::~Patience()
+{
+    if (auto* server = dynamic_cast<PostgresEngine*>(m_db.m_engine.get()); server && m_before > 0)
+        server->setDeadlineMs(m_before);
 }
 
 qint64 Database::lastInsertId() const

@@ -15,6 +15,10 @@ class Database
 public:
     // How long a statement waits for another program's write lock before it fails; tests shorten it.
     static int busyTimeoutMs;
+    // How long any call to a server may go without an answer, connecting included, before the
+    // connection is given up and the call fails with DatabaseError::Reason::Unreachable. The
+    // connection file may set its own with antwortfrist=<seconds> in the address; tests shorten it.
+    static int serverDeadlineMs;
 
     // Where the data lives. Only the schema and the copy to a server need to know.
     enum class Kind
@@ -86,6 +90,26 @@ public:
 
     // Runs statements without results (schema). Throws DatabaseError.
     void exec(const QString& sql);
+    // On a server: whether it can be reached now. A connection given up earlier is tried again,
+    // within the deadline; never throws. The file is always reachable.
+    bool serverReachable();
+    // Connects again where the connection was given up; throws DatabaseError (Reason::Unreachable
+    // when the server still cannot be reached). Outside a transaction, every call does so by itself.
+    void reconnect();
+    // Work that may keep a server busy for longer than the deadline (checking or adopting a whole
+    // journal, bulk statements): while it lives, calls on db wait up to ms for their answer.
+    class Patience
+    {
+    public:
+        Patience(Database& db, int ms);
+        ~Patience();
+        Patience(const Patience&) = delete;
+        Patience& operator=(const Patience&) = delete;
+
+    private:
+        Database& m_db;
+        int m_before = -1;
+    };
     qint64 lastInsertId() const;
     int changes() const;
 

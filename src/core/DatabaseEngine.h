@@ -70,4 +70,9 @@ public:
     using RowPut = std::function<void(const QVariantList& row)>;
     virtual void insertRows(const QString& table, const QStringList& columns,
                             const std::function<void(const RowPut& put)>& produce) = 0;
+
+    // Whether there is a connection to use right now (a file always has one), and an attempt to get
+    // one back (throws DatabaseError). Both only matter for a server.
+    virtual bool connected() const { return true; }
+    virtual void reconnect() {}
 };

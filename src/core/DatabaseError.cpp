@@ -8,7 +8,8 @@ DatabaseError::DatabaseError(const QString& message, const QString& statement, R
 
 QString DatabaseError::text() const
 {
-    if (m_statement.isEmpty())
+    // A server out of reach is no fault of the statement: it stays out of what the operator reads.
+    if (m_statement.isEmpty() || m_reason == Reason::Unreachable)
         return m_message;
     return m_message + QStringLiteral("\n\n") + m_statement;
 }

@@ -318,6 +318,8 @@ bool deleteRow(Database& db, const QString& action, qint64 id)
 
 int adoptUnrecorded(Database& db, const QString& action)
 {
+    // A whole archive at once: a server may be busy with a part for longer than a call may wait.
+    Database::Patience patience(db, 120000);
     Last previous = last(db);
     Query rows(db);
     int count = 0;

@@ -4,7 +4,9 @@
 #include "GermanText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
@@ -140,12 +142,19 @@ struct Address
     QString user, host, hostaddr, port, dbname, sslmode, password, service;
 };
 
-// Where the server is, for messages: never the password.
+// Where the server is, for messages: never the password. Several hosts (one of them the one to
+// write to) each with their port: "h1:5432,h2:5433/db".
 QString describe(const Address& a)
 {
-    QString where = a.host.isEmpty() ? (a.hostaddr.isEmpty() ? QStringLiteral("localhost") : a.hostaddr) : a.host;
-    if (!a.port.isEmpty())
-        where += QLatin1Char(':') + a.port;
+    const QString hosts = a.host.isEmpty() ? (a.hostaddr.isEmpty() ? QStringLiteral("localhost") : a.hostaddr) : a.host;
+    const QStringList names = hosts.split(QLatin1Char(','));
+    const QStringList ports = a.port.split(QLatin1Char(','));
+    QStringList each;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString port = ports.size() == 1 ? ports[0] : ports.value(i);
+        each << (port.isEmpty() ? names[i] : names[i] + QLatin1Char(':') + port);
+    }
+    QString where = each.join(QLatin1Char(','));
     if (!a.dbname.isEmpty())
         where += QLatin1Char('/') + a.dbname;
     if (!a.user.isEmpty())
@@ -253,17 +262,70 @@ const char* const CertificateSteps =
     "sslrootcert=… genannt; der Name im Zertifikat des Servers muss der Servername der Verbindungsdatei sein "
     "(siehe README).";
 
+// Waits until the socket is ready for events or the deadline passes: what it is ready for, 0 at the
+// deadline. A fault of the socket counts as ready: libpq then finds out what it is.
+short waitFor(int socket, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return 0;
+        pollfd p{};
+        p.fd = socket;
+        p.events = events;
+        const int n = ::poll(&p, 1, left < 0 ? 60000 : int(qMin<qint64>(left, 60000)));
+        if (n > 0)
+            return p.revents ? p.revents : events;
+        if (n < 0 && errno != EINTR)
+            return events;
+    }
+}
+
+// "3 Sekunden", "1 Sekunde", "2,5 Sekunden".
+QString seconds(int ms)
+{
+    if (ms == 1000)
+        return QStringLiteral("1 Sekunde");
+    return QStringLiteral("%1 Sekunden").arg(GermanText::number(ms / 1000.0));
+}
+
 } // namespace
 
 PostgresEngine::~PostgresEngine()
 {
-    if (m_conn)
-        PQfinish(m_conn);
+    drop();
 }
 
-std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int lockTimeoutMs)
+QString PostgresEngine::forLibpq(const QString& uri, int* deadlineMs)
 {
-    const Address address = parse(uri);
+    const qsizetype mark = uri.indexOf(QLatin1Char('?'));
+    if (mark < 0)
+        return uri;
+    QStringList kept;
+    for (const QString& part : uri.mid(mark + 1).split(QLatin1Char('&'))) {
+        if (!part.startsWith(QLatin1String("antwortfrist="), Qt::CaseInsensitive)) {
+            kept << part;
+            continue;
+        }
+        QString value = part.mid(13);
+        value.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double s = value.toDouble(&ok);
+        if (!ok || s < 0.1 || s > 3600)
+            throw DatabaseError(QStringLiteral("Die Antwortfrist in der Verbindungsdatei (antwortfrist=%1) ist keine "
+                                               "Zahl von Sekunden zwischen 0,1 und 3600.")
+                                    .arg(part.mid(13)));
+        if (deadlineMs)
+            *deadlineMs = int(s * 1000 + 0.5);
+    }
+    return kept.isEmpty() ? uri.left(mark) : uri.left(mark + 1) + kept.join(QLatin1Char('&'));
+}
+
+std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int lockTimeoutMs, int deadlineMs)
+{
+    int deadline = deadlineMs;
+    const QString target = forLibpq(uri, &deadline);
+    const Address address = parse(target);
     const QString where = describe(address);
     // To another machine only encrypted, and only to the server whose certificate this station
     // trusts: otherwise whoever redirects the traffic reads the password and the weighings.
@@ -280,24 +342,52 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
 
     std::unique_ptr<PostgresEngine> e(new PostgresEngine);
     e->m_lockTimeoutMs = lockTimeoutMs;
-    // Defaults first: what the connection file says overrides them. A server that is gone is noticed
-    // within seconds instead of leaving the station waiting.
-    const QByteArray target = uri.toUtf8();
-    std::vector<const char*> keys = {"connect_timeout",  "keepalives_idle",  "keepalives_interval",
-                                     "keepalives_count", "tcp_user_timeout", "application_name"};
-    std::vector<const char*> values = {"5", "15", "5", "3", "15000", "pondamir"};
-    if (!local) {
+    e->m_deadlineMs = deadline;
+    e->m_uri = target.toUtf8();
+    e->m_local = local;
+    e->m_where = where;
+    e->m_password = address.password;
+    e->open(QDeadlineTimer(e->m_deadlineMs));
+    return e;
+}
+
+void PostgresEngine::open(const QDeadlineTimer& deadline)
+{
+    // Defaults first: what the connection file says overrides them. Keepalives notice a server
+    // that is gone while the station is idle.
+    std::vector<const char*> keys = {"keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                                     "application_name"};
+    std::vector<const char*> values = {"15", "5", "3", "15000", "pondamir"};
+    if (!m_local) {
         keys.push_back("sslmode");
         values.push_back("verify-full");
     }
     keys.push_back("dbname");
-    values.push_back(target.constData());
+    values.push_back(m_uri.constData());
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    e->m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (PQstatus(e->m_conn) != CONNECTION_OK) {
-        const QString reason = withoutSecret(text(PQerrorMessage(e->m_conn)), address.password);
-        if (PQconnectionNeedsPassword(e->m_conn))
+    // libpq's own connect_timeout only holds for a blocking connect; this one is polled, so that a
+    // server that takes the connection and then says nothing costs no more than the deadline.
+    PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 1);
+    if (!conn)
+        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar.").arg(m_where), {},
+                            DatabaseError::Reason::Unreachable);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (!waitFor(PQsocket(conn), state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+            PQfinish(conn);
+            throw DatabaseError(
+                QStringLiteral("Der Datenbankserver %1 antwortet nicht (seit %2).").arg(m_where, seconds(m_deadlineMs)),
+                {}, DatabaseError::Reason::Unreachable);
+        }
+        state = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString reason = withoutSecret(text(PQerrorMessage(conn)), m_password);
+        const bool needsPassword = PQconnectionNeedsPassword(conn);
+        PQfinish(conn);
+        const QString& where = m_where;
+        if (needsPassword)
             throw DatabaseError(QStringLiteral("Der Datenbankserver %1 verlangt ein Kennwort; weder die Verbindungsdatei "
                                                "noch die Kennwortdatei nennt eines.")
                                     .arg(where));
@@ -318,22 +408,54 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const QString& uri, int 
             throw DatabaseError(QStringLiteral("Die Station verbindet sich nicht mit dem Datenbankserver %1, weil sie "
                                                "ihn nicht als den richtigen Server erkennen kann: %2. %3")
                                     .arg(where, reason, QLatin1String(CertificateSteps)));
-        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar: %2").arg(where, reason), {},
+        // Refused, gone, starting up, or (with several hosts) none of them the one to write to.
+        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar.").arg(where), {},
                             DatabaseError::Reason::Unreachable);
     }
-    if (PQserverVersion(e->m_conn) < 130000)
-        throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist zu alt (PostgreSQL 13 oder neuer wird gebraucht).")
-                                .arg(where));
-    // Notices of the server are no news for the operator; errors come with their statements.
-    PQsetNoticeProcessor(e->m_conn, [](void*, const char*) {}, nullptr);
-    e->configureSession();
-    return e;
+    if (PQserverVersion(conn) < 130000) {
+        PQfinish(conn);
+        throw DatabaseError(
+            QStringLiteral("Der Datenbankserver %1 ist zu alt (PostgreSQL 13 oder neuer wird gebraucht).").arg(m_where));
+    }
+    // Notices of the server are no news for the operator; errors come with their statements. What
+    // arrives between statements is the server ending the session (a restart, a terminated backend).
+    m_goodbye = false;
+    PQsetNoticeReceiver(
+        conn,
+        [](void* engine, const PGresult* r) {
+            const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                static_cast<PostgresEngine*>(engine)->m_goodbye = true;
+        },
+        this);
+    // Sending never blocks either: a server that stops reading fills the socket's buffer.
+    PQsetnonblocking(conn, 1);
+    m_conn = conn;
+    QString host = QString::fromUtf8(PQhost(conn));
+    if (host.startsWith(QLatin1Char('/')))
+        host = QStringLiteral("localhost");
+    m_location = QStringLiteral("%1@%2:%3/%4")
+                     .arg(QString::fromUtf8(PQuser(conn)), host, QString::fromUtf8(PQport(conn)),
+                          QString::fromUtf8(PQdb(conn)));
+    // The session's settings count to the connection's time.
+    m_within = deadline;
+    struct Reset
+    {
+        std::optional<QDeadlineTimer>& within;
+        ~Reset() { within.reset(); }
+    } reset{m_within};
+    configureSession();
+}
+
+void PostgresEngine::reconnect()
+{
+    ensureConnection(QDeadlineTimer(m_deadlineMs), Repeat::Allowed);
 }
 
 QString PostgresEngine::userOf(const QString& uri)
 {
     try {
-        return parse(uri).user;
+        return parse(forLibpq(uri)).user;
     } catch (const DatabaseError&) {
         return {};
     }
@@ -345,6 +467,125 @@ void PostgresEngine::configureSession()
     exec(QStringLiteral("SET lock_timeout = %1; SET DateStyle = 'ISO, YMD'; SET client_min_messages = warning;"
                         " SET extra_float_digits = 1; SET standard_conforming_strings = on")
              .arg(m_lockTimeoutMs));
+}
+
+void PostgresEngine::drop()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
+void PostgresEngine::failUnreachable()
+{
+    drop();
+    throw DatabaseError(QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar.").arg(m_where), {},
+                        DatabaseError::Reason::Unreachable);
+}
+
+void PostgresEngine::failNotAnswering()
+{
+    // A server that does not answer would not answer a cancel request either: the connection is
+    // given up, and the server ends the statement when it notices.
+    drop();
+    throw DatabaseError(
+        QStringLiteral("Der Datenbankserver %1 antwortet nicht (seit %2).").arg(m_where, seconds(m_deadlineMs)), {},
+        DatabaseError::Reason::Unreachable);
+}
+
+bool PostgresEngine::diedWhileIdle()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return true;
+    // An idle connection has nothing to read, except the server's goodbye (a restart, a terminated
+    // session) and the end of the connection after it.
+    for (int i = 0; i < 16; ++i) {
+        pollfd p{};
+        p.fd = PQsocket(m_conn);
+        p.events = POLLIN;
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        // PQisBusy reads what came: a goodbye reaches the notice receiver before the end is seen.
+        if (!PQconsumeInput(m_conn) || (PQisBusy(m_conn), m_goodbye) || PQstatus(m_conn) != CONNECTION_OK)
+            return true;
+    }
+    return false;
+}
+
+void PostgresEngine::ensureConnection(const QDeadlineTimer& deadline, Repeat repeat)
+{
+    if (m_conn && !diedWhileIdle())
+        return;
+    drop();
+    // A transaction, or a session's own state, does not survive its connection.
+    if (m_inTransaction || repeat == Repeat::Never)
+        failUnreachable();
+    open(deadline);
+}
+
+bool PostgresEngine::flushWithin(const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        const int rest = PQflush(m_conn);
+        if (rest == 0)
+            return true;
+        if (rest < 0)
+            return false;
+        const short ready = waitFor(PQsocket(m_conn), POLLIN | POLLOUT, deadline);
+        if (!ready)
+            failNotAnswering();
+        if ((ready & POLLIN) && !PQconsumeInput(m_conn))
+            return false;
+    }
+}
+
+void PostgresEngine::awaitResult(QDeadlineTimer& deadline, int spanMs)
+{
+    while (PQisBusy(m_conn)) {
+        if (!waitFor(PQsocket(m_conn), POLLIN, deadline))
+            failNotAnswering();
+        if (!PQconsumeInput(m_conn))
+            failUnreachable();
+        // The time runs from the server's last word: a long result that keeps coming is no hang.
+        if (!m_within && spanMs > 0)
+            deadline = QDeadlineTimer(spanMs);
+    }
+}
+
+void PostgresEngine::call(const std::function<bool(pg_conn*)>& send, const std::function<void(pg_result*)>& handle,
+                          Repeat repeat, int extraMs)
+{
+    const int span = m_deadlineMs + extraMs;
+    QDeadlineTimer deadline = m_within ? *m_within : QDeadlineTimer(span);
+    m_sent = false;
+    for (int attempt = 0;; ++attempt) {
+        ensureConnection(deadline, repeat);
+        if (send(m_conn) && flushWithin(deadline))
+            break;
+        // The statement did not leave complete, so the server never ran it: it may go once more on
+        // a new connection (never within a transaction, which went with the old one).
+        drop();
+        if (attempt > 0 || m_inTransaction || repeat == Repeat::Never)
+            failUnreachable();
+    }
+    m_sent = true;
+    std::exception_ptr failure;
+    for (;;) {
+        awaitResult(deadline, m_within ? 0 : span);
+        std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQgetResult(m_conn), PQclear);
+        if (!r)
+            break;
+        if (failure)
+            continue;
+        try {
+            handle(r.get());
+        } catch (...) {
+            // The rest of the result is read all the same: the connection stays usable.
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString PostgresEngine::translate(const QString& sql)
@@ -393,19 +634,32 @@ QString PostgresEngine::translate(const QString& sql)
 
 void PostgresEngine::exec(const QString& sql)
 {
-    PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
-        m_changes = QByteArray(PQcmdTuples(r)).toInt();
-        PQclear(r);
-        return;
-    }
-    const ServerError error = errorOf(r, m_conn);
-    PQclear(r);
-    fail(error);
+    execWith(sql, Repeat::Allowed);
+}
+
+void PostgresEngine::execWith(const QString& sql, Repeat repeat, int extraMs)
+{
+    const QByteArray statement = sql.toUtf8();
+    ServerError error;
+    call([&](PGconn* c) { return PQsendQuery(c, statement.constData()) == 1; },
+         [&](PGresult* r) {
+             const ExecStatusType status = PQresultStatus(r);
+             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+                 m_changes = QByteArray(PQcmdTuples(r)).toInt();
+             else if (error.message.isEmpty())
+                 error = errorOf(r, m_conn);
+         },
+         repeat, extraMs);
+    if (!error.message.isEmpty())
+        fail(error);
 }
 
 void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultSink* sink)
+{
+    runWith(sql, values, sink, Repeat::Allowed);
+}
+
+void PostgresEngine::runWith(const QString& sql, const QVariantList& values, ResultSink* sink, Repeat repeat)
 {
     const QByteArray statement = translate(sql).toUtf8();
     const int n = int(values.size());
@@ -427,11 +681,6 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
         pointers[size_t(i)] = texts[size_t(i)].constData();
         lengths[size_t(i)] = int(texts[size_t(i)].size());
     }
-    if (!PQsendQueryParams(m_conn, statement.constData(), n, types.data(), pointers.data(), lengths.data(),
-                           formats.data(), 0))
-        failFromConnection();
-    if (sink)
-        PQsetSingleRowMode(m_conn);
 
     bool columnsSent = false, stopped = false;
     ServerError error;
@@ -454,10 +703,20 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
         }
         sink->columns(names, isDate);
     };
-    while (PGresult* r = PQgetResult(m_conn)) {
+    auto send = [&](PGconn* c) {
+        if (!PQsendQueryParams(c, statement.constData(), n, types.data(), pointers.data(), lengths.data(),
+                               formats.data(), 0))
+            return false;
+        if (sink)
+            PQsetSingleRowMode(c);
+        return true;
+    };
+    auto handle = [&](PGresult* r) {
         switch (PQresultStatus(r)) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
+            if (stopped)
+                break;
             sendColumns(r);
             for (int row = 0; sink && !stopped && row < PQntuples(r); ++row) {
                 const int count = PQnfields(r);
@@ -484,12 +743,10 @@ void PostgresEngine::run(const QString& sql, const QVariantList& values, ResultS
             if (error.message.isEmpty() && !stopped)
                 error = errorOf(r, m_conn);
         }
-        PQclear(r);
-    }
+    };
+    call(send, handle, repeat);
     if (!error.message.isEmpty())
         fail(error);
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        failFromConnection();
 }
 
 void PostgresEngine::setDeclaredNames(QHash<QString, QString> names, QHash<QString, QHash<QString, QString>> byTable)
@@ -566,8 +823,9 @@ PostgresEngine::Standing PostgresEngine::standing()
 
 qint64 PostgresEngine::lastInsertId()
 {
+    // lastval() belongs to the session: on a new connection there is none.
     FirstValue id;
-    run(QStringLiteral("SELECT lastval()"), {}, &id);
+    runWith(QStringLiteral("SELECT lastval()"), {}, &id, Repeat::Never);
     return id.value.toLongLong();
 }
 
@@ -579,8 +837,12 @@ int PostgresEngine::changes() const
 void PostgresEngine::beginWrite()
 {
     exec(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
     try {
-        exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(WriteLock));
+        // This may wait for another station's transaction as long as the lock timeout allows: a
+        // server that still answers after that says so.
+        execWith(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(current_schema()))").arg(WriteLock),
+                 Repeat::Never, m_lockTimeoutMs);
     } catch (...) {
         rollback();
         throw;
@@ -589,13 +851,44 @@ void PostgresEngine::beginWrite()
 
 void PostgresEngine::commit()
 {
-    exec(QStringLiteral("COMMIT"));
+    // Whatever happens, the transaction is over: committed, refused and rolled back by the server,
+    // or gone with the connection.
+    struct End
+    {
+        bool& open;
+        ~End() { open = false; }
+    } end{m_inTransaction};
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& e) {
+        // Sent and never answered: the server may have committed before it went silent.
+        if (e.reason() != DatabaseError::Reason::Unreachable || !m_sent)
+            throw;
+        throw DatabaseError(e.message() + QStringLiteral(" Ob die Änderung noch gespeichert wurde, ist nicht bekannt."),
+                            {}, DatabaseError::Reason::Unreachable);
+    }
 }
 
 void PostgresEngine::rollback()
 {
-    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE && PQstatus(m_conn) == CONNECTION_OK)
+    struct End
+    {
+        bool& open;
+        ~End() { open = false; }
+    } end{m_inTransaction};
+    if (!m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return;
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        drop();
+        return;
+    }
+    try {
         exec(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError& e) {
+        // The server rolls back a transaction whose connection is gone.
+        if (e.reason() != DatabaseError::Reason::Unreachable)
+            throw;
+    }
 }
 
 bool PostgresEngine::hasTables()
@@ -626,31 +919,55 @@ void PostgresEngine::setSchemaVersion(int version)
 
 QString PostgresEngine::location() const
 {
-    QString where = QString::fromUtf8(PQhost(m_conn));
-    if (where.startsWith(QLatin1Char('/')))
-        where = QStringLiteral("localhost");
-    return QStringLiteral("%1@%2:%3/%4")
-        .arg(QString::fromUtf8(PQuser(m_conn)), where, QString::fromUtf8(PQport(m_conn)),
-             QString::fromUtf8(PQdb(m_conn)));
+    return m_location;
 }
 
 void PostgresEngine::insertRows(const QString& table, const QStringList& columns,
                                 const std::function<void(const RowPut& put)>& produce)
 {
+    // A copy of a whole database: the server may take its time over a large table, but a server
+    // that says nothing for the deadline is still given up.
+    const int span = qMax(m_deadlineMs, 60000);
+    QDeadlineTimer deadline(span);
+    ensureConnection(deadline, Repeat::Allowed);
     const QByteArray copy =
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
-    PGresult* r = PQexec(m_conn, copy.constData());
-    if (PQresultStatus(r) != PGRES_COPY_IN) {
-        const ServerError error = errorOf(r, m_conn);
-        PQclear(r);
+    if (!PQsendQuery(m_conn, copy.constData()) || !flushWithin(deadline))
+        failUnreachable();
+    auto collect = [&](ServerError& error) {
+        for (;;) {
+            awaitResult(deadline, span);
+            std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQgetResult(m_conn), PQclear);
+            if (!r || PQresultStatus(r.get()) == PGRES_COPY_IN)
+                return;
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && error.message.isEmpty())
+                error = errorOf(r.get(), m_conn);
+        }
+    };
+    ServerError error;
+    collect(error);
+    if (!error.message.isEmpty())
         fail(error);
-    }
-    PQclear(r);
+    // Waits while libpq's buffer is full, reading what the server says meanwhile.
+    auto wait = [&] {
+        const short ready = waitFor(PQsocket(m_conn), POLLIN | POLLOUT, deadline);
+        if (!ready)
+            failNotAnswering();
+        if ((ready & POLLIN) && !PQconsumeInput(m_conn))
+            failUnreachable();
+        deadline = QDeadlineTimer(span);
+    };
     QByteArray buffer;
     auto flush = [&] {
-        if (!buffer.isEmpty() && PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) != 1)
-            failFromConnection();
-        buffer.clear();
+        while (!buffer.isEmpty()) {
+            const int put = PQputCopyData(m_conn, buffer.constData(), int(buffer.size()));
+            if (put < 0)
+                failUnreachable();
+            if (put == 1)
+                buffer.clear();
+            else
+                wait();
+        }
     };
     QString abandoned;
     try {
@@ -666,15 +983,22 @@ void PostgresEngine::insertRows(const QString& table, const QStringList& columns
         });
         flush();
     } catch (const std::exception& e) {
+        if (!m_conn)
+            throw; // the connection is gone, and the copy with it
         abandoned = QString::fromUtf8(e.what());
     }
-    PQputCopyEnd(m_conn, abandoned.isEmpty() ? nullptr : abandoned.toUtf8().constData());
-    ServerError error;
-    while (PGresult* result = PQgetResult(m_conn)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.message.isEmpty())
-            error = errorOf(result, m_conn);
-        PQclear(result);
+    const QByteArray why = abandoned.toUtf8();
+    for (;;) {
+        const int ended = PQputCopyEnd(m_conn, abandoned.isEmpty() ? nullptr : why.constData());
+        if (ended < 0)
+            failUnreachable();
+        if (ended == 1)
+            break;
+        wait();
     }
+    if (!flushWithin(deadline))
+        failUnreachable();
+    collect(error);
     if (!abandoned.isEmpty())
         throw DatabaseError(abandoned);
     if (!error.message.isEmpty())
@@ -691,30 +1015,20 @@ PostgresEngine::ServerError PostgresEngine::errorOf(const pg_result* r, const pg
 
 void PostgresEngine::fail(const ServerError& error)
 {
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        failFromConnection();
+    // A server shutting down or restarting ends the statement with an error and then the connection.
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || error.state.startsWith("57P") || error.state.startsWith("08"))
+        failUnreachable();
     throw DatabaseError(error.message, {}, reasonOf(error.state));
-}
-
-void PostgresEngine::failFromConnection()
-{
-    // The next statement finds the connection again when the server is back.
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        PQreset(m_conn);
-        if (PQstatus(m_conn) == CONNECTION_OK) {
-            try {
-                configureSession();
-            } catch (const DatabaseError&) {
-            }
-        }
-    }
-    throw DatabaseError(QStringLiteral("Die Verbindung zum Datenbankserver %1 ist unterbrochen.").arg(location()), {},
-                        DatabaseError::Reason::Unreachable);
 }
 
 bool PostgresEngine::answers(const QString& uri, int timeoutMs, bool* silent)
 {
-    const QByteArray target = uri.toUtf8();
+    QByteArray target;
+    try {
+        target = forLibpq(uri).toUtf8();
+    } catch (const DatabaseError&) {
+        return false;
+    }
     const QByteArray seconds = QByteArray::number(qMax(2, (timeoutMs + 999) / 1000));
     const char* keys[] = {"connect_timeout", "dbname", nullptr};
     const char* values[] = {seconds.constData(), target.constData(), nullptr};

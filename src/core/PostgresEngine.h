@@ -2,7 +2,9 @@
 
 #include "DatabaseEngine.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
+#include <optional>
 
 struct pg_conn;
 struct pg_result;
@@ -17,8 +19,16 @@ public:
     ~PostgresEngine() override;
 
     // Connects; an unreachable server, refused credentials or a server of another kind give a
-    // DatabaseError that says which.
-    static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs);
+    // DatabaseError that says which. Every call to the server, this one included, gives up after
+    // deadlineMs without an answer (the address may say otherwise with antwortfrist=<seconds>): the
+    // connection is dropped and DatabaseError::Reason::Unreachable thrown. The next call connects
+    // again, within the same time.
+    static std::unique_ptr<PostgresEngine> connect(const QString& uri, int lockTimeoutMs, int deadlineMs);
+    // The time given to each call; longer for work that may take its time (schema upgrades, copies).
+    int deadlineMs() const { return m_deadlineMs; }
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    // The address without what only this program reads (antwortfrist=), and the time that gives.
+    static QString forLibpq(const QString& uri, int* deadlineMs = nullptr);
     // Whether a server at uri accepts connections, within timeoutMs (it may block that long: call it
     // away from the window).
     // silent, when given, tells whether no server answered at all (as against one that is there and
@@ -62,10 +72,39 @@ public:
     QString location() const override;
     void insertRows(const QString& table, const QStringList& columns,
                     const std::function<void(const RowPut& put)>& produce) override;
+    bool connected() const override { return m_conn != nullptr; }
+    void reconnect() override;
 
 private:
     PostgresEngine() = default;
+    // Opens the connection within the deadline; throws DatabaseError saying what went wrong.
+    void open(const QDeadlineTimer& deadline);
     void configureSession();
+    // How a call may be repeated on a new connection when the old one turns out dead before the
+    // statement left: never inside a transaction, never for what belongs to the old session.
+    enum class Repeat
+    {
+        Allowed,
+        Never
+    };
+    // One round trip within the deadline: send puts the statement on the connection (false when that
+    // fails), each result goes to handle. extraMs is added for statements that may wait for a lock.
+    void call(const std::function<bool(pg_conn*)>& send, const std::function<void(pg_result*)>& handle,
+              Repeat repeat, int extraMs = 0);
+    // Makes sure there is a live connection, or throws. A connection that died while idle (the
+    // server restarted, the peer closed it) is found here, before anything is sent on it.
+    void ensureConnection(const QDeadlineTimer& deadline, Repeat repeat);
+    bool diedWhileIdle();
+    // Writes what libpq holds for the server; false when the connection broke, throws at the deadline.
+    bool flushWithin(const QDeadlineTimer& deadline);
+    // Reads until a result is complete; throws when the connection breaks or the deadline passes.
+    // With spanMs the deadline starts anew whenever the server sends something.
+    void awaitResult(QDeadlineTimer& deadline, int spanMs);
+    void execWith(const QString& sql, Repeat repeat, int extraMs = 0);
+    void runWith(const QString& sql, const QVariantList& values, ResultSink* sink, Repeat repeat);
+    void drop();
+    [[noreturn]] void failUnreachable();
+    [[noreturn]] void failNotAnswering();
     // What a failed result says, or the connection where there is no result.
     struct ServerError
     {
@@ -74,10 +113,21 @@ private:
     };
     static ServerError errorOf(const pg_result* r, const pg_conn* conn);
     [[noreturn]] void fail(const ServerError& error);
-    [[noreturn]] void failFromConnection();
 
     pg_conn* m_conn = nullptr;
+    QByteArray m_uri; // what libpq is given
+    bool m_local = false;
+    QString m_where;    // the server(s) for messages, never with a password
+    QString m_password; // only to keep it out of libpq's words
+    QString m_location;
     int m_lockTimeoutMs = 5000;
+    int m_deadlineMs = 3000;
+    // Inside beginWrite() … commit()/rollback(): a lost connection takes the transaction with it.
+    bool m_inTransaction = false;
+    bool m_goodbye = false; // the server said it ends this session
+    bool m_sent = false;    // the last call's statement left complete
+    // While connecting: the statements that set the session up share the connection's deadline.
+    std::optional<QDeadlineTimer> m_within;
     int m_changes = 0;
     QHash<QString, QString> m_names;
     QHash<QString, QHash<QString, QString>> m_namesByTable;

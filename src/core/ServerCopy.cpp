@@ -130,7 +130,10 @@ std::pair<bool, QString> copyStation(const QString& stationDir, const QStringLis
         // Copied as the owner of the server's tables; the stations' role gets what a station needs.
         Database server;
         server.openServer(address, false, true);
-        const QString owner = static_cast<PostgresEngine&>(server.engine()).standing().role;
+        // The copy and the indexes over what it copied may take the server a while.
+        auto& engine = static_cast<PostgresEngine&>(server.engine());
+        engine.setDeadlineMs(qMax(engine.deadlineMs(), 120000));
+        const QString owner = engine.standing().role;
         const QString role = ServerSetup::stationRoleFor(request.stationRole, connectionFile, owner);
         QStringList statements = ServerSetup::prepare(server, role);
         const Counts counts = run(file, server);

@@ -306,6 +306,8 @@ Outcome setUp(const QString& ownerAddress, const QString& stationRole, const QSt
     Database owner;
     owner.openServer(ownerAddress, false, true);
     PostgresEngine& server = serverOf(owner);
+    // Making or upgrading the tables of a large database may take the server a while.
+    server.setDeadlineMs(qMax(server.deadlineMs(), 120000));
     Outcome o;
     o.where = owner.location();
     o.owner = server.standing().role;

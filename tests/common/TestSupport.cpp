@@ -80,7 +80,9 @@ QString ownerBaseAddress()
 
 QString inSchema(const QString& base, const QString& schema)
 {
-    return base + QStringLiteral("?options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
+    // The address may have parameters already (several hosts: target_session_attrs).
+    return base + (base.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QStringLiteral("options=-csearch_path%3D") + schema + QStringLiteral("%2Cpublic");
 }
 
 // A new schema of the owner's, which the stations may enter and nothing more.
@@ -545,6 +547,81 @@ int fileMode(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
+}
+
+TcpProxy::TcpProxy(quint16 target) : m_target(target)
+{
+    start();
+    m_ready.acquire();
+}
+
+TcpProxy::~TcpProxy()
+{
+    quit();
+    wait();
+}
+
+void TcpProxy::setMode(Mode mode)
+{
+    m_mode = int(mode);
+    // Bytes that wait while hanging go on when passing again.
+    if (mode == Mode::Pass)
+        QMetaObject::invokeMethod(m_context, [this] {
+            for (QTcpSocket* s : m_context->findChildren<QTcpSocket*>())
+                if (s->bytesAvailable() > 0)
+                    emit s->readyRead();
+        });
+}
+
+void TcpProxy::hangAfter(int ms)
+{
+    QMetaObject::invokeMethod(m_context, [this, ms] {
+        QTimer::singleShot(ms, m_context, [this] { m_mode = int(Mode::Hang); });
+    });
+}
+
+void TcpProxy::cutAll()
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            for (QTcpSocket* s : m_context->findChildren<QTcpSocket*>()) {
+                s->abort();
+                s->deleteLater();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::run()
+{
+    QObject context;
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    m_port = server.serverPort();
+    m_context = &context;
+    connect(&server, &QTcpServer::newConnection, &context, [&] {
+        while (QTcpSocket* client = server.nextPendingConnection()) {
+            ++m_connections;
+            client->setParent(&context);
+            auto* upstream = new QTcpSocket(&context);
+            // Each side's bytes go to the other while passing; while hanging they stay unread.
+            auto forward = [this](QTcpSocket* from, QTcpSocket* to) {
+                connect(from, &QTcpSocket::readyRead, to, [this, from, to] {
+                    if (m_mode.load() == int(Mode::Pass) && to->state() == QAbstractSocket::ConnectedState)
+                        to->write(from->readAll());
+                });
+                connect(from, &QTcpSocket::disconnected, to, [to] { to->disconnectFromHost(); });
+            };
+            forward(client, upstream);
+            forward(upstream, client);
+            connect(upstream, &QTcpSocket::connected, client, [client] { emit client->readyRead(); });
+            upstream->connectToHost(QHostAddress::LocalHost, m_target);
+        }
+    });
+    m_ready.release();
+    exec();
+    m_context = nullptr;
 }
 
 namespace {

@@ -12,6 +12,9 @@ class Database;
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -273,6 +276,42 @@ private:
     QString m_slave;
     QByteArray m_received;
     QByteArray m_pending;
+};
+
+// A TCP proxy on loopback in a thread of its own (the calls it disturbs block the test's thread): it
+// passes bytes through to target, or takes connections and lets nothing through ("hangs"), and can
+// cut every connection at once, as a server restart does.
+class TcpProxy : public QThread
+{
+    Q_OBJECT
+public:
+    explicit TcpProxy(quint16 target);
+    ~TcpProxy() override;
+    quint16 port() const { return m_port; }
+    enum class Mode
+    {
+        Pass,
+        Hang
+    };
+    // From now on, also for the connections already there: nothing more goes through while hanging.
+    void setMode(Mode mode);
+    // Hangs after ms, while the test's thread is busy in a call.
+    void hangAfter(int ms);
+    // Closes all connections, on both sides.
+    void cutAll();
+    // Connections taken so far.
+    int connections() const { return m_connections.load(); }
+
+protected:
+    void run() override;
+
+private:
+    quint16 m_target;
+    quint16 m_port = 0;
+    std::atomic<int> m_mode{int(Mode::Pass)};
+    std::atomic<int> m_connections{0};
+    QObject* m_context = nullptr; // lives in the proxy's thread
+    QSemaphore m_ready;
 };
 
 // Splits received bytes into lines, line feed included.

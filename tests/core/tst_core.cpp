@@ -105,7 +105,9 @@ private:
             return;
         s.readAll();
         ++startups;
-        const QByteArray fields = QByteArray("SFATAL\0VFATAL\0C28000\0MTestserver erreicht\0\0", 43);
+        // Refused as pg_hba.conf refuses: the station says the server turned it away, with its words.
+        static const char refusal[] = "SFATAL\0VFATAL\0C28000\0MTestserver erreicht, pg_hba.conf\0\0";
+        const QByteArray fields(refusal, sizeof refusal - 1);
         QByteArray reply("E");
         const quint32 length = quint32(fields.size() + 4);
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -1636,6 +1638,14 @@ private Q_SLOTS:
                                     << "nicht erreichbar";
         QTest::newRow("plain text elsewhere") << "postgresql://waage:ge%25heim@192.0.2.77:%1/waage?sslmode=disable"
                                               << "nicht verschlüsselt";
+        QTest::newRow("several hosts, all gone")
+            << "postgresql://waage:geheim@127.0.0.1:%1,localhost:%1/waage?target_session_attrs=read-write"
+            << "Der Datenbankserver waage@127.0.0.1:%1,localhost:%1/waage ist nicht erreichbar.";
+        QTest::newRow("several hosts, one elsewhere in plain text")
+            << "postgresql://waage:geheim@127.0.0.1:%1,192.0.2.77:%1/waage?sslmode=disable"
+            << "nicht verschlüsselt";
+        QTest::newRow("a time that is none") << "postgresql://waage:geheim@127.0.0.1:%1/waage?antwortfrist=bald"
+                                             << "keine Zahl von Sekunden";
     }
 
     void passwordNeverInMessages()
@@ -1647,7 +1657,7 @@ private Q_SLOTS:
         const quint16 port = closed.serverPort();
         closed.close();
         const QString message = openWith(address.arg(port));
-        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(message.contains(said.contains(QLatin1String("%1")) ? said.arg(port) : said), qPrintable(message));
         QVERIFY2(!message.contains(QStringLiteral("heim")), qPrintable(message));
     }
 
@@ -1684,7 +1694,8 @@ private Q_SLOTS:
     }
 
     // A result read only in part leaves the connection ready for the next statement; a connection the
-    // server dropped fails its statement with a message and is there again for the next one.
+    // server dropped between statements is opened again for the next one, one dropped within a
+    // transaction fails it (out of reach) and is there again after.
     void connectionStaysUsable()
     {
         Database db;
@@ -1705,22 +1716,231 @@ private Q_SLOTS:
         QCOMPARE(WeighNumbers::draw(db), 1);
         if (!TestServer::active())
             return;
-        const qint64 backend = count(db, QStringLiteral("select pg_backend_pid()"));
         Database other;
         other.openSame(db);
-        Query(other).setSql(QStringLiteral("select pg_terminate_backend(?)"), {backend}).open();
-        QVERIFY(waitFor([&] {
-            return count(other, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) == 0;
-        }));
-        try {
-            count(db, QStringLiteral("select count(*) from konfiguration"));
-            QFAIL("a dropped connection went unnoticed");
-        } catch (const DatabaseError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("ist unterbrochen")), qPrintable(e.message()));
-            QCOMPARE(e.reason(), DatabaseError::Reason::Unreachable);
-        }
+        auto terminate = [&] {
+            const qint64 backend = count(db, QStringLiteral("select pg_backend_pid()"));
+            Query(other).setSql(QStringLiteral("select pg_terminate_backend(?)"), {backend}).open();
+            return waitFor([&] {
+                return count(other, QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) ==
+                       0;
+            });
+        };
+        // Between transactions the statement goes on a new connection, once.
+        QVERIFY(terminate());
         QCOMPARE(count(db, QStringLiteral("select count(*) from konfiguration")), 1);
         QCOMPARE(WeighNumbers::draw(db), 2);
+        // Within one the transaction is gone with its connection: nothing of it is kept.
+        try {
+            Database::Transaction tx(db);
+            Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=7")).execute();
+            QVERIFY(terminate());
+            Query(db).setSql(QStringLiteral("update konfiguration set wiegenummer=8")).execute();
+            tx.commit();
+            QFAIL("a dropped connection went unnoticed");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.reason(), DatabaseError::Reason::Unreachable);
+            QVERIFY2(e.text().startsWith(QStringLiteral("Der Datenbankserver pondamir_station@127.0.0.1:")), qPrintable(e.text()));
+            QVERIFY2(e.text().endsWith(QStringLiteral(" ist nicht erreichbar.")), qPrintable(e.text()));
+        }
+        QCOMPARE(Configuration::loadSite(db).wiegenummer, 2);
+        QCOMPARE(WeighNumbers::draw(db), 3);
+    }
+
+    // A server that takes the connection and then says nothing costs a call no more than the deadline,
+    // wherever it stops: at connecting, after a pause, in the middle of a statement. The message names
+    // the server and nothing else; the next call tries again, within the same time, and finds the
+    // server when it is back. A server that restarted between statements is found again at once.
+    void serverDeadline_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at connect") << "connect";
+        QTest::newRow("idle, then a call") << "idle";
+        QTest::newRow("in the middle of a call") << "call";
+        QTest::newRow("restart between statements") << "restart";
+        QTest::newRow("restart within a transaction") << "transaction";
+    }
+
+    void serverDeadline()
+    {
+        QFETCH(QString, when);
+        if (when != QLatin1String("connect") && !TestServer::active())
+            QSKIP("needs the test server behind the proxy");
+        const int deadline = 1000;
+        struct Restore
+        {
+            int ms = Database::serverDeadlineMs;
+            ~Restore() { Database::serverDeadlineMs = ms; }
+        } restore;
+        Database::serverDeadlineMs = deadline;
+        QString address = TestServer::active() ? TestServer::newDatabase()
+                                               : QStringLiteral("postgresql://waage@127.0.0.1:1/waage");
+        const quint16 serverPort = quint16(QUrl(address).port());
+        TcpProxy proxy(serverPort);
+        // With a password, which no message may show.
+        address.replace(QStringLiteral("@127.0.0.1:%1/").arg(serverPort),
+                        QStringLiteral(":geheim@127.0.0.1:%1/").arg(proxy.port()));
+        const QString server = QStringLiteral("127.0.0.1:%1/").arg(proxy.port());
+        Database db;
+        QElapsedTimer clock;
+        // The call fails as out of reach within the deadline and a little more; what it says.
+        auto fails = [&](const std::function<void()>& call, bool hangs) -> QString {
+            clock.start();
+            try {
+                call();
+            } catch (const DatabaseError& e) {
+                const qint64 took = clock.elapsed();
+                if (took > deadline + 250 || (hangs && took < deadline - 50))
+                    return QStringLiteral("took %1 ms").arg(took);
+                if (e.reason() != DatabaseError::Reason::Unreachable)
+                    return QStringLiteral("not out of reach: ") + e.text();
+                if (!e.text().contains(server) || e.text().contains(QStringLiteral("geheim")) ||
+                    e.explained() != e.text())
+                    return QStringLiteral("badly named: ") + e.text();
+                return e.text().endsWith(QStringLiteral("antwortet nicht (seit 1 Sekunde)."))
+                           ? QStringLiteral("antwortet nicht")
+                           : e.text().endsWith(QStringLiteral("ist nicht erreichbar.")) ? QStringLiteral("erreicht nicht")
+                                                                                         : e.text();
+            }
+            return QStringLiteral("no failure");
+        };
+        auto rows = [&] { return count(db, QStringLiteral("select count(*) from probe")); };
+        auto insert = [&] { Query(db).setSql(QStringLiteral("insert into probe (n) values (?)"), {1}).execute(); };
+
+        if (when == QLatin1String("connect")) {
+            proxy.setMode(TcpProxy::Mode::Hang);
+            QCOMPARE(fails([&] { db.openServer(address, false); }, true), QStringLiteral("antwortet nicht"));
+            QVERIFY(proxy.connections() >= 1);
+            // The connection file's own time.
+            clock.start();
+            try {
+                db.openServer(address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+                                  QStringLiteral("antwortfrist=0,5"),
+                              false);
+                QFAIL("opened a server that does not answer");
+            } catch (const DatabaseError& e) {
+                QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() <= 750, qPrintable(QString::number(clock.elapsed())));
+                QVERIFY2(e.text().endsWith(QStringLiteral("antwortet nicht (seit 0,5 Sekunden).")), qPrintable(e.text()));
+            }
+            return;
+        }
+        db.openServer(address, false);
+        TestServer::addTable(db, QStringLiteral("probe"), QStringLiteral("n integer"));
+        QCOMPARE(rows(), 0);
+        if (when == QLatin1String("idle") || when == QLatin1String("call")) {
+            if (when == QLatin1String("idle")) {
+                proxy.setMode(TcpProxy::Mode::Hang);
+                QCOMPARE(fails(insert, true), QStringLiteral("antwortet nicht"));
+            } else {
+                proxy.hangAfter(200);
+                QCOMPARE(fails([&] { count(db, QStringLiteral("select count(*) from probe, pg_sleep(0.5)")); }, true),
+                         QStringLiteral("antwortet nicht"));
+            }
+            // Given up: the next call connects again, and waits no longer.
+            const int before = proxy.connections();
+            QCOMPARE(fails(rows, true), QStringLiteral("antwortet nicht"));
+            QCOMPARE(proxy.connections(), before + 1);
+            clock.start();
+            QVERIFY(!db.serverReachable());
+            QVERIFY(clock.elapsed() <= deadline + 250);
+            proxy.setMode(TcpProxy::Mode::Pass);
+            QVERIFY(db.serverReachable());
+            QCOMPARE(rows(), 0);
+            insert();
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        const int before = proxy.connections();
+        if (when == QLatin1String("restart")) {
+            proxy.cutAll();
+            insert();
+            QCOMPARE(proxy.connections(), before + 1);
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        // Within a transaction the connection is not replaced: the transaction is gone.
+        QCOMPARE(fails(
+                     [&] {
+                         Database::Transaction tx(db);
+                         insert();
+                         proxy.cutAll();
+                         insert();
+                         tx.commit();
+                     },
+                     false),
+                 QStringLiteral("erreicht nicht"));
+        QCOMPARE(proxy.connections(), before);
+        QCOMPARE(rows(), 0);
+        QCOMPARE(proxy.connections(), before + 1);
+    }
+
+    // Several hosts in the address, one of them the primary: when it dies and the standby is
+    // promoted, the station writes on without a restart. A write reported done is there, once; a
+    // write reported failed is not written again by the station.
+    void failover()
+    {
+        const QString standby = qEnvironmentVariable("PONDAMIR_TEST_STANDBY_DIR");
+        if (standby.isEmpty())
+            QSKIP("needs a primary and a standby (scripts/test-standby.sh)");
+        struct Restore
+        {
+            int ms = Database::serverDeadlineMs;
+            ~Restore() { Database::serverDeadlineMs = ms; }
+        } restore;
+        Database::serverDeadlineMs = 2000;
+        const QString address = TestServer::newDatabase();
+        QVERIFY(address.contains(QLatin1Char(',')));
+        Database db;
+        db.openServer(address, false);
+        TestServer::addTable(db, QStringLiteral("probe"), QStringLiteral("n integer, art text"));
+        const QString primary = db.location();
+
+        QProcess failover;
+        QList<int> done, failed;
+        QElapsedTimer clock;
+        clock.start();
+        int afterPromotion = 0;
+        for (int n = 1; afterPromotion < 40 && clock.elapsed() < 60000; ++n) {
+            if (n == 30)
+                failover.start(QStringLiteral("bash"), {QStringLiteral(PONDA_SOURCE_DIR "/scripts/test-standby.sh"),
+                                                        QStringLiteral("failover"), standby});
+            try {
+                // Single statements and transactions, as the station writes.
+                if (n % 2) {
+                    Query(db).setSql(QStringLiteral("insert into probe (n, art) values (?, 'einzeln')"), {n}).execute();
+                } else {
+                    Database::Transaction tx(db);
+                    Query(db).setSql(QStringLiteral("insert into probe (n, art) values (?, 'transaktion')"), {n}).execute();
+                    tx.commit();
+                }
+                done << n;
+                if (failover.state() == QProcess::NotRunning && n > 30)
+                    ++afterPromotion;
+            } catch (const DatabaseError& e) {
+                QVERIFY2(e.reason() == DatabaseError::Reason::Unreachable,
+                         qPrintable(QStringLiteral("%1 after %2 ms: %3").arg(n).arg(clock.elapsed()).arg(e.text())));
+                QVERIFY2(!e.text().contains(QStringLiteral("insert")), qPrintable(e.text()));
+                failed << n;
+                QTest::qWait(100);
+            }
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(failover.state() == QProcess::NotRunning || failover.waitForFinished(30000));
+        QCOMPARE(failover.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(failover.exitCode(), 0);
+        QCOMPARE(afterPromotion, 40);
+        QVERIFY2(db.location() != primary, qPrintable(db.location()));
+        QHash<int, int> stored;
+        Query q(db);
+        q.setSql(QStringLiteral("select n from probe"));
+        q.open();
+        for (int row = 0; row < q.rowCount(); ++row)
+            ++stored[int(q.field(row, 0).asInt())];
+        for (int n : done)
+            QVERIFY2(stored.value(n) == 1, qPrintable(QStringLiteral("%1 stored %2 times").arg(n).arg(stored.value(n))));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("%1 stored %2 times").arg(it.key()).arg(it.value())));
+        qInfo("%lld written, %lld failed during the failover", qint64(done.size()), qint64(failed.size()));
     }
 
     void nowFollowsTheClock()

@@ -620,6 +620,8 @@ private Q_SLOTS:
     {
         Archive a;
         {
+            // Statements over the whole archive keep a server busy for longer than a call may wait.
+            Database::Patience patience(a.db, 120000);
             Database::Transaction tx(a.db);
             a.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
                                   " insert into wiegung (wiegenummer, wiegeart, datum, Firma_id, brutto, Tara, netto,"

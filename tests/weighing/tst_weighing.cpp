@@ -1386,6 +1386,53 @@ private Q_SLOTS:
         QCOMPARE(s.prompt.errors, QStringList());
     }
 
+    // A server that holds the connection and never answers while a reading waits to be stored: the
+    // window waits no longer than the deadline, the reading is kept in the outbox and goes over when
+    // the server answers again.
+    void aHungServerHoldsTheWindowOnlyUntilItsDeadline()
+    {
+        if (!TestServer::active())
+            QSKIP("a station on a server");
+        OutboxTiming timing(3600000); // the probe must not find the hang first
+        const int deadline = Database::serverDeadlineMs;
+        Database::serverDeadlineMs = 1000;
+        auto restore = qScopeGuard([&] { Database::serverDeadlineMs = deadline; });
+        std::unique_ptr<TcpProxy> proxy;
+        Station s(QString(), {}, [&](TempStation& st) {
+            Outbox::blockSize = 100;
+            QFile conf(Database::connectionFileFor(st.databasePath()));
+            if (!conf.open(QIODevice::ReadOnly))
+                qFatal("no connection file");
+            QString address = QString::fromUtf8(conf.readAll()).trimmed();
+            conf.close();
+            proxy = std::make_unique<TcpProxy>(quint16(QUrl(address.section(QLatin1Char('?'), 0, 0)).port()));
+            static const QRegularExpression authority(QStringLiteral("@[^/]+/"));
+            address.replace(authority, QStringLiteral("@127.0.0.1:%1/").arg(proxy->port()));
+            if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                qFatal("connection file not writable");
+            conf.write(address.toUtf8() + '\n');
+        });
+        s.choose(8);
+        Outbox::probeIntervalMs = 100; // once diverted, the server is tried again soon
+        proxy->setMode(TcpProxy::Mode::Hang);
+        QElapsedTimer gap;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, &tick, [&] { longest = qMax(longest, gap.restart()); });
+        gap.start();
+        tick.start();
+        s.weigh("Image5", QStringLiteral("15000"));
+        tick.stop();
+        QVERIFY(s.db().diverted());
+        QVERIFY2(longest <= Database::serverDeadlineMs + 250, qPrintable(QString::number(longest)));
+        QCOMPARE(s.row(QStringLiteral("wiegenummer=42")).value(QStringLiteral("Tara")).toDouble(), 15000.0);
+        QCOMPARE(s.prompt.errors, QStringList());
+        proxy->setMode(TcpProxy::Mode::Pass);
+        QVERIFY(waitFor([&] { return !s.db().diverted(); }, 10000));
+        QCOMPARE(s.count(QStringLiteral("select count(*) from wiegung where wiegenummer=42 and Tara=15000")), 1);
+    }
+
     // A handover that stopped after the server had taken an entry, before the outbox let it go: the
     // next one does not store it again.
     void aHandoverRepeatedStoresNothingTwice()

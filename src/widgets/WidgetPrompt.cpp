@@ -40,66 +40,48 @@ bool WidgetPrompt::confirm(const QString& text)
            QMessageBox::Ok;
 }
 
-std::optional<QString> WidgetPrompt::reason(const QString& question, const QString& action)
-{
-    QDialog d(QApplication::activeWindow());
-    d.setObjectName(QStringLiteral("grund_dialog"));
-    d.setWindowTitle(QApplication::applicationDisplayName());
-    auto* v = new QVBoxLayout(&d);
-    auto* text = new QLabel(question);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QStringLiteral("grund"));
-    edit->setMaxLength(ReasonLength);
-    auto* label = new QLabel(QStringLiteral("Grund (wird im Wiegeprotokoll festgehalten):"));
-    label->setBuddy(edit);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* go = buttons->addButton(action, QDialogButtonBox::AcceptRole);
-    go->setObjectName(QStringLiteral("ausfuehren"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("abbrechen"));
-    // The destructive button is never the default, and acts only with a reason.
-    go->setAutoDefault(false);
-    go->setEnabled(false);
-    cancel->setDefault(true);
-    QObject::connect(edit, &QLineEdit::textChanged, go, [go](const QString& t) { go->setEnabled(!t.trimmed().isEmpty()); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    v->addWidget(text);
-    v->addWidget(label);
-    v->addWidget(edit);
-    v->addWidget(buttons);
-    edit->setFocus();
-    if (d.exec() != QDialog::Accepted || edit->text().trimmed().isEmpty())
-        return std::nullopt;
-    return edit->text().trimmed();
-}
+namespace {
 
-std::optional<QString> WidgetPrompt::text(const QString& question, const QString& label, const QString& proposal)
+// A question with one line to type: the line's own button acts only once something is typed. A
+// destructive one is never the default; Enter then cancels.
+struct LineQuestion
+{
+    const char* dialogName;
+    QString question, label, proposal;
+    const char* editName;
+    QString goCaption;
+    const char* goName;
+    bool destructive;
+};
+
+std::optional<QString> askLine(const LineQuestion& q, int maxLength)
 {
     QDialog d(QApplication::activeWindow());
-    d.setObjectName(QStringLiteral("text_dialog"));
+    d.setObjectName(QString::fromLatin1(q.dialogName));
     d.setWindowTitle(QApplication::applicationDisplayName());
     auto* v = new QVBoxLayout(&d);
-    auto* text = new QLabel(question);
+    auto* text = new QLabel(q.question);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    auto* edit = new QLineEdit(proposal);
-    edit->setObjectName(QStringLiteral("text"));
-    edit->setMaxLength(ReasonLength);
+    auto* edit = new QLineEdit(q.proposal);
+    edit->setObjectName(QString::fromLatin1(q.editName));
+    edit->setMaxLength(maxLength);
     edit->selectAll();
-    auto* caption = new QLabel(label);
+    auto* caption = new QLabel(q.label);
     caption->setBuddy(edit);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
+    QPushButton* go = buttons->addButton(q.goCaption, QDialogButtonBox::AcceptRole);
+    go->setObjectName(QString::fromLatin1(q.goName));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("abbrechen"));
-    ok->setEnabled(!proposal.trimmed().isEmpty());
-    QObject::connect(edit, &QLineEdit::textChanged, ok,
-                     [ok](const QString& t) { ok->setEnabled(!t.trimmed().isEmpty()); });
+    if (q.destructive) {
+        go->setAutoDefault(false);
+        cancel->setDefault(true);
+    } else {
+        go->setDefault(true);
+    }
+    go->setEnabled(!q.proposal.trimmed().isEmpty());
+    QObject::connect(edit, &QLineEdit::textChanged, go, [go](const QString& t) { go->setEnabled(!t.trimmed().isEmpty()); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     v->addWidget(text);
@@ -110,4 +92,18 @@ std::optional<QString> WidgetPrompt::text(const QString& question, const QString
     if (d.exec() != QDialog::Accepted || edit->text().trimmed().isEmpty())
         return std::nullopt;
     return edit->text().trimmed();
+}
+
+} // namespace
+
+std::optional<QString> WidgetPrompt::reason(const QString& question, const QString& action)
+{
+    return askLine({"grund_dialog", question, QStringLiteral("Grund (wird im Wiegeprotokoll festgehalten):"), {}, "grund",
+                    action, "ausfuehren", true},
+                   ReasonLength);
+}
+
+std::optional<QString> WidgetPrompt::text(const QString& question, const QString& label, const QString& proposal)
+{
+    return askLine({"text_dialog", question, label, proposal, "text", QStringLiteral("OK"), "ok", false}, ReasonLength);
 }

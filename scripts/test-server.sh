@@ -2,9 +2,9 @@
 # A throwaway PostgreSQL cluster for the tests: `start DIR` creates and starts it on a free port on
 # loopback, in a temporary folder, and writes the addresses of its test database to DIR/uri (as the
 # stations' role pondamir_station, which owns nothing) and DIR/owner-uri (as its owner pondamir);
-# `stop DIR` stops it and removes both. `halt DIR` stops it at once, as a crash or a pulled cable
-# would (nothing is shut down in order), `resume DIR` starts it again on the same port. Run as root, the server runs as the unprivileged user nobody
-# (PostgreSQL refuses root).
+# `stop DIR` stops it and removes both. `halt DIR` stops it at once, as a crash would (nothing is
+# shut down in order), `resume DIR` starts it again on the same port. Run as root, the server runs as
+# the unprivileged user nobody (PostgreSQL refuses root).
 set -euo pipefail
 action=${1:?start, stop, halt or resume}
 dir=${2:?folder}

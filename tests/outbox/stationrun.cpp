@@ -133,13 +133,18 @@ int main(int argc, char** argv)
         }
         if (delivered < count)
             fault(QStringLiteral("Nur %1 von %2 Wägungen geliefert").arg(delivered).arg(count));
-        if (form.outbox() && !waitFor([&] { return !form.database().diverted() && form.outbox()->waiting() == 0; },
-                                      HandOverMs))
-            fault(QStringLiteral("Nach 15 Minuten nicht wieder beim Datenbankserver: %1").arg(form.outbox()->stateText()));
+        if (form.outbox() &&
+            !waitFor([&] { return !form.database().diverted() && form.outbox()->waiting() == 0; }, HandOverMs))
+            fault(QStringLiteral("Nach 15 Minuten nicht wieder beim Datenbankserver: %1")
+                      .arg(form.outbox()->stateText()));
         // Every truck got its ticket, those that waited for the server too.
         waitFor([&] { return tickets.all.size() >= delivered; }, 10000);
-        if (tickets.all.size() != delivered || QSet<QString>(tickets.all.begin(), tickets.all.end()).size() != delivered)
-            fault(QStringLiteral("%1 Belege zu %2 Wägungen: %3").arg(tickets.all.size()).arg(delivered).arg(tickets.all.join(QLatin1Char(' '))));
+        if (tickets.all.size() != delivered ||
+            QSet<QString>(tickets.all.begin(), tickets.all.end()).size() != delivered)
+            fault(QStringLiteral("%1 Belege zu %2 Wägungen: %3")
+                      .arg(tickets.all.size())
+                      .arg(delivered)
+                      .arg(tickets.all.join(QLatin1Char(' '))));
         for (const QString& m : std::as_const(prompt.messages))
             fault(QStringLiteral("Meldung: ") + m);
         for (const QString& m : std::as_const(prompt.errors))

@@ -125,8 +125,9 @@ private Q_SLOTS:
             Database db;
             db.openServer(server.stationAddress(), false);
             db.exec(QStringLiteral(
-                "insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant) values (7, 'Kieswerk Nord', "
-                "'Weg 1', '4020', 'Linz', 'K'); insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies'); "
+                "insert into firmenstamm (id, Firmenname, Adresse, plz, ort, Kunde_Lieferant) "
+                "values (7, 'Kieswerk Nord', 'Weg 1', '4020', 'Linz', 'K');"
+                "insert into produktstamm (id, Artikelbezeichnung) values (3, 'Kies');"
                 "insert into fahrzeugstamm (id, Fahrzeugbeschreibung, Tara) values (12, 'LKW 12', 9000)"));
         } catch (const DatabaseError& e) {
             QFAIL(qPrintable(e.text()));
@@ -146,8 +147,9 @@ private Q_SLOTS:
             conf.close();
             StationIdentity::store(folder, s.name);
             s.process = std::make_unique<QProcess>();
-            s.process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/stationrun"),
-                             {folder, QString::number(WeighingsEach), QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'))});
+            s.process->start(
+                QCoreApplication::applicationDirPath() + QStringLiteral("/stationrun"),
+                {folder, QString::number(WeighingsEach), QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'))});
         }
         auto readAll = [&] {
             for (StationRun& s : stations)
@@ -167,17 +169,21 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return fewest() >= WeighingsEach / 3; }, 5 * 60 * 1000), "the stations do not weigh");
         const qint64 haltedAt = clock.elapsed();
         QVERIFY2(server.halt(), qPrintable(server.error()));
-        QVERIFY(waitFor([&] {
-            readAll();
-            return clock.elapsed() - haltedAt >= outageS * 1000;
-        }, outageS * 1000 + 10000));
+        QVERIFY(waitFor(
+            [&] {
+                readAll();
+                return clock.elapsed() - haltedAt >= outageS * 1000;
+            },
+            outageS * 1000 + 10000));
         QVERIFY2(server.resume(), qPrintable(server.error()));
         qInfo("server stopped after %.1f s, started again after %d s", haltedAt / 1000.0, outageS);
-        QVERIFY(waitFor([&] {
-            readAll();
-            return std::all_of(stations.begin(), stations.end(),
-                               [](const StationRun& s) { return s.process->state() == QProcess::NotRunning; });
-        }, 20 * 60 * 1000));
+        QVERIFY(waitFor(
+            [&] {
+                readAll();
+                return std::all_of(stations.begin(), stations.end(),
+                                   [](const StationRun& s) { return s.process->state() == QProcess::NotRunning; });
+            },
+            20 * 60 * 1000));
         qInfo("all stations done after %.1f s", clock.elapsed() / 1000.0);
         readAll();
         for (StationRun& s : stations) {
@@ -202,18 +208,21 @@ private Q_SLOTS:
             for (const auto& [alibi, number] : s.readings) {
                 ++total;
                 const QList<QString> numbers = onServer.value(alibi);
-                QVERIFY2(numbers.size() == 1,
-                         qPrintable(QStringLiteral("%1: reading %2 on the server %3 times").arg(s.name, alibi).arg(numbers.size())));
+                QVERIFY2(numbers.size() == 1, qPrintable(QStringLiteral("%1: reading %2 on the server %3 times")
+                                                             .arg(s.name, alibi)
+                                                             .arg(numbers.size())));
                 // The number on the ticket is the one on the server, unless the reading had reached the
                 // server after all when the station stored it in its outbox: then the journal says so.
                 if (number == QLatin1String("-"))
                     continue; // its ticket waited for the server (the station checks that it came)
-                QVERIFY2(!told.contains(number), qPrintable(QStringLiteral("%1: number %2 told twice").arg(s.name, number)));
+                QVERIFY2(!told.contains(number),
+                         qPrintable(QStringLiteral("%1: number %2 told twice").arg(s.name, number)));
                 told.insert(number);
                 if (numbers.first() != number) {
                     Query note(db);
-                    note.setSql(QStringLiteral("select count(*) from wiegeprotokoll where zeile like ?"),
-                                {QStringLiteral("%Wiegenummer %1 nicht übergeben: ihre Alibinummer %2 %").arg(number, alibi)});
+                    note.setSql(
+                        QStringLiteral("select count(*) from wiegeprotokoll where zeile like ?"),
+                        {QStringLiteral("%Wiegenummer %1 nicht übergeben: ihre Alibinummer %2 %").arg(number, alibi)});
                     note.open();
                     QVERIFY2(note.field(0, 0).asInt() == 1,
                              qPrintable(QStringLiteral("%1: reading %2 told %3, stored as %4")

@@ -2,10 +2,11 @@
 # A throwaway PostgreSQL cluster for the tests: `start DIR` creates and starts it on a free port on
 # loopback, in a temporary folder, and writes the addresses of its test database to DIR/uri (as the
 # stations' role pondamir_station, which owns nothing) and DIR/owner-uri (as its owner pondamir);
-# `stop DIR` stops it and removes both. Run as root, the server runs as the unprivileged user nobody
-# (PostgreSQL refuses root).
+# `stop DIR` stops it and removes both. `halt DIR` stops it at once, as a crash would (nothing is
+# shut down in order), `resume DIR` starts it again on the same port. Run as root, the server runs as
+# the unprivileged user nobody (PostgreSQL refuses root).
 set -euo pipefail
-action=${1:?start or stop}
+action=${1:?start, stop, halt or resume}
 dir=${2:?folder}
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -26,6 +27,16 @@ stop() {
 
 if [ "$action" = stop ]; then
     stop
+    exit 0
+fi
+
+if [ "$action" = halt ] || [ "$action" = resume ]; then
+    cluster=$(cat "$dir/cluster")
+    if [ "$action" = halt ]; then
+        "${as_owner[@]}" "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null
+    else
+        "${as_owner[@]}" "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 start >/dev/null
+    fi
     exit 0
 fi
 

@@ -22,6 +22,7 @@
 #include "PhotoCapture.h"
 #include "PictureButton.h"
 #include "Prompt.h"
+#include "Query.h"
 #include "SearchWindows.h"
 #include "TAuswertung.h"
 #include "TAuswertungsdruck.h"
@@ -750,8 +751,25 @@ bool TForm1::Image11Click(bool byTag)
 
 void TForm1::showTicket(qint64 number, bool preview)
 {
+    // A weighing the server stored just before it went away is not in the outbox: its ticket waits
+    // for the server rather than showing an error or an empty form.
+    const auto awaitServer = [&] {
+        m_ticketsAwaitingServer.append({number, preview});
+        m_log.append(QStringLiteral("Der Beleg zu Wiegenummer %1 wird gedruckt, sobald der Datenbankserver wieder "
+                                    "antwortet.")
+                         .arg(number));
+    };
     // A ticket that fails is reported; the weighing it belongs to is stored already.
     try {
+        if (m_db.diverted()) {
+            Query q(m_db);
+            q.setSql(QStringLiteral("select count(*) from wiegung where wiegenummer=?"), {number});
+            q.open();
+            if (q.field(0, 0).asInt() == 0) {
+                awaitServer();
+                return;
+            }
+        }
         m_druck->setWeighNumber(QString::number(number));
         if (preview)
             m_druck->preview();
@@ -760,6 +778,10 @@ void TForm1::showTicket(qint64 number, bool preview)
     } catch (const TicketError& e) {
         Prompt::instance().message(e.message());
     } catch (const DatabaseError& e) {
+        if (e.reason() == DatabaseError::Reason::Unreachable && m_db.diverted()) {
+            awaitServer();
+            return;
+        }
         Prompt::instance().message(e.text());
     }
 }
@@ -817,6 +839,16 @@ void TForm1::startOutbox()
     });
     // The lists show what the station now works on.
     connect(m_outbox.get(), &Outbox::stateChanged, this, [this] { ErrorBoundary::run([this] { refreshLists(); }); });
+    // Back on the server: the tickets that waited for it, once the handover is done.
+    connect(m_outbox.get(), &Outbox::stateChanged, this, [this] {
+        if (m_db.diverted() || m_ticketsAwaitingServer.isEmpty())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            const auto waiting = std::exchange(m_ticketsAwaitingServer, {});
+            for (const auto& [number, preview] : waiting)
+                showTicket(number, preview);
+        });
+    });
     try {
         if (m_db.connected())
             m_outbox->refresh();

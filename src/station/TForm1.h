@@ -163,6 +163,9 @@ private:
     MessageLog m_log;
     // While the server is away the station weighs on with it; gone before the database.
     std::unique_ptr<Outbox> m_outbox;
+    // Tickets of weighings the server stored just before it went away (number, preview): they need
+    // its rows and print when it answers again.
+    QList<std::pair<qint64, bool>> m_ticketsAwaitingServer;
     DeviceHub m_devices;
     PendingWeighing m_weighing;
     TagGate m_gate;

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DeviceHub.h"
+#include "ErrorBoundary.h"
 #include "GermanText.h"
 #include "Journal.h"
 #include "MessageLog.h"
@@ -223,7 +224,9 @@ void WeighingDesk::commit(const ArmedWeighing& w, const ReplyParser::TriggeredRe
         m_s.counterAdvanced(stored.number);
     // The weighing is stored and consumed before anything can wait on the operator (photos, the
     // ticket preview): a weighing armed meanwhile is not touched by what follows.
-    m_s.refreshLists();
+    // Lists that cannot be read (the server went away right after it stored this weighing) must not
+    // cost the weighing its ticket: that error is told by itself and the rest goes on.
+    ErrorBoundary::run([this] { m_s.refreshLists(); });
     m_s.resetSelection();
     const QString number = QString::number(stored.number);
     if (config.video)

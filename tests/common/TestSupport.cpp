@@ -328,9 +328,9 @@ FakeScale::FakeScale()
     };
 }
 
-QString FakeScale::alibiText(qint64 n)
+QString FakeScale::alibiText(qint64 n, const QString& prefix)
 {
-    return QStringLiteral("%1-%2").arg(0, 5, 10, QLatin1Char('0')).arg(n, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2").arg(prefix).arg(n, 6, 10, QLatin1Char('0'));
 }
 
 QByteArray FakeScale::liveReply(const QString& weight)
@@ -383,7 +383,8 @@ void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
     ++m_scheduled;
     // The scale weighs what stands on it when it is asked.
     const QString weighed = pidWeight.isEmpty() ? weight : pidWeight;
-    QTimer::singleShot(int(at - m_clock.elapsed()), this, [this, pid, fault, connection, weighed] {
+    // The clock may have moved on meanwhile: a negative time would start no timer at all.
+    QTimer::singleShot(int(qMax<qint64>(0, at - m_clock.elapsed())), this, [this, pid, fault, connection, weighed] {
         if (!keepsQueue && connection != m_device.connectionCount())
             return; // counted as dropped when the new connection came
         --m_scheduled;
@@ -392,7 +393,7 @@ void FakeScale::reply(bool pid, int ms, std::optional<Fault> fault)
             ++m_pidReplies;
             if (!repeatAlibi || m_alibi == 0)
                 ++m_alibi;
-            m_device.send(triggeredReply(weighed, alibiText(m_alibi), pidStatus));
+            m_device.send(triggeredReply(weighed, alibiText(m_alibi, alibiPrefix), pidStatus));
             return;
         }
         const QByteArray live = liveReply(weight);

@@ -198,6 +198,8 @@ public:
     QList<Fault> faults;
     // The triggered replies repeat the last alibi number instead of a new one.
     bool repeatAlibi = false;
+    // The first part of its alibi numbers (five characters), which tells scales apart.
+    QString alibiPrefix = QStringLiteral("00000");
     // A scale that weighs for a "PID" beside its polling: "READ" is answered meanwhile.
     bool pidAside = false;
     // A scale behind a serial-to-Ethernet converter: a new connection does not empty its queue, and
@@ -215,12 +217,12 @@ public:
     // Requests received, neither answered nor dropped yet; and the most there ever were.
     int waiting() const { return m_requests - m_answered - m_dropped; }
     int mostWaiting() const { return m_most; }
-    QString lastAlibi() const { return alibiText(m_alibi); }
+    QString lastAlibi() const { return alibiText(m_alibi, alibiPrefix); }
 
     static QByteArray liveReply(const QString& weight);
     static QByteArray triggeredReply(const QString& weight, const QString& alibi,
                                      const QString& status = QStringLiteral("ST"));
-    static QString alibiText(qint64 n);
+    static QString alibiText(qint64 n, const QString& prefix = QStringLiteral("00000"));
 
 private:
     void receive(const QByteArray& line);

@@ -17,6 +17,7 @@
 int Outbox::blockSize = 100;
 int Outbox::refreshIntervalMs = 10 * 60 * 1000;
 int Outbox::probeIntervalMs = 5000;
+int Outbox::handOverBatch = 25;
 
 namespace {
 
@@ -278,6 +279,7 @@ int Outbox::handOver()
     // outbox (onUnreachable) and what is left waits for the next try.
     const bool wasDiverted = working();
     int done = 0;
+    bool more = false;
     try {
         // A station that started without its server connects now.
         m_station.connectServer();
@@ -286,6 +288,11 @@ int Outbox::handOver()
         entries.setSql(entryColumns() + QStringLiteral(" order by id"));
         entries.open();
         for (int r = 0; r < entries.rowCount(); ++r) {
+            // A few at a time: the window, the scale and the display go on between them.
+            if (done == handOverBatch) {
+                more = true;
+                break;
+            }
             entries.seek(r);
             const Journal::Entry e = entryOf(entries);
             const QString action = e.aktion + QLatin1String(Journal::HandedOverMark) + m_name +
@@ -410,9 +417,25 @@ int Outbox::handOver()
         Q_EMIT stateChanged();
         throw;
     }
-    if (done > 0 || wasDiverted)
+    if (more) {
+        // The rest after the window's next turn; until all is over new weighings join the queue.
+        m_station.divertTo(m_local);
+        m_handedOver += done;
+        Q_EMIT stateChanged();
+        QTimer::singleShot(0, this, [this] {
+            try {
+                handOver();
+            } catch (const DatabaseError& e) {
+                m_log.append(QStringLiteral("Übergabe an den Datenbankserver unterbrochen: ") + e.message());
+            }
+        });
+        return done;
+    }
+    const int total = m_handedOver + done;
+    m_handedOver = 0;
+    if (total > 0 || wasDiverted)
         m_log.append(QStringLiteral("Der Datenbankserver ist wieder erreichbar: %1 Einträge aus dem Ausgang übergeben.")
-                         .arg(done));
+                         .arg(total));
     try {
         refresh();
     } catch (const DatabaseError& e) {

@@ -27,6 +27,8 @@ public:
     // How often the master data is copied while online, and the server is tried while away.
     static int refreshIntervalMs;
     static int probeIntervalMs;
+    // Entries handed over in one turn of the window.
+    static int handOverBatch;
 
     Outbox(Database& station, const QString& appDir, const QString& stationName, MessageLog& log,
            QObject* parent = nullptr);
@@ -53,8 +55,9 @@ public:
     bool working() const { return m_station.diverted(); }
     // Weighings (and other entries) waiting to be handed over.
     int waiting();
-    // Hands over what waits, in order, while the server answers; ends the diversion when all is
-    // over. Returns how many entries went over. The station stays diverted while any is left.
+    // Hands over what waits, in order, while the server answers, a batch at a time (the next batch
+    // follows in the window's next turn); ends the diversion when all is over. Returns how many
+    // entries went over in this turn. The station stays diverted while any is left.
     int handOver();
     // What the station works on, for the state display.
     QString stateText();
@@ -75,4 +78,5 @@ private:
     QTimer* m_refresh;
     QTimer* m_probe;
     QThread* m_pinging = nullptr;
+    int m_handedOver = 0; // by the turns of a handover so far
 };

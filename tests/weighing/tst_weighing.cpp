@@ -222,11 +222,16 @@ std::function<void(TempStation&)> throughRelay(std::unique_ptr<ServerProxy>& pro
 // The outbox tried every probeMs while the test runs, and given a block of numbers.
 struct OutboxTiming
 {
-    int was = Outbox::probeIntervalMs;
-    explicit OutboxTiming(int probeMs) { Outbox::probeIntervalMs = probeMs; }
+    int was = Outbox::probeIntervalMs, batch = Outbox::handOverBatch;
+    explicit OutboxTiming(int probeMs)
+    {
+        Outbox::probeIntervalMs = probeMs;
+        Outbox::handOverBatch = 1; // every entry in a turn of its own
+    }
     ~OutboxTiming()
     {
         Outbox::probeIntervalMs = was;
+        Outbox::handOverBatch = batch;
         Outbox::blockSize = 0;
     }
 };

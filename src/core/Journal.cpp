@@ -148,6 +148,23 @@ QString rowText(const Query& row)
     return RowFormatter(row.columnNames()).text(row);
 }
 
+Entry entryOf(const Query& q)
+{
+    const int r = q.currentRow();
+    auto v = [&](int c) { return q.field(r, c).value(); };
+    Entry e;
+    e.id = v(0).toLongLong();
+    e.zeit = v(1).toString();
+    e.benutzer = v(2).toString();
+    e.aktion = v(3).toString();
+    e.wiegungId = v(4).toLongLong();
+    e.wiegenummer = v(5);
+    e.zeile = v(6).toString();
+    e.vorherigerHash = v(7).toString();
+    e.hash = v(8).toString();
+    return e;
+}
+
 QString rowText(Database& db, qint64 id)
 {
     Query q(db);

@@ -57,6 +57,10 @@ struct Entry
     QString zeile; // empty: the row was deleted
     QString vorherigerHash, hash;
 };
+// The columns of an entry, selected in this order, and the entry of such a row.
+inline const char* const EntryColumns =
+    "select id, zeit, benutzer, aktion, wiegung_id, wiegenummer, zeile, vorheriger_hash, hash from wiegeprotokoll";
+Entry entryOf(const Query& q);
 // The hash of an entry over its previous hash and its own fields, as lower-case hex.
 QString hashOf(const Entry& e);
 // SHA-256 of bytes (32 bytes, not hex).

@@ -47,26 +47,6 @@ struct LastEntry
     Digest digest{};
 };
 
-// The columns of an entry, selected in this order.
-const char* const EntryColumns =
-    "select id, zeit, benutzer, aktion, wiegung_id, wiegenummer, zeile, vorheriger_hash, hash from wiegeprotokoll";
-
-Journal::Entry entryOf(const Query& q)
-{
-    const int r = q.currentRow();
-    auto v = [&](int c) { return q.field(r, c).value(); };
-    Journal::Entry e;
-    e.id = v(0).toLongLong();
-    e.zeit = v(1).toString();
-    e.benutzer = v(2).toString();
-    e.aktion = v(3).toString();
-    e.wiegungId = v(4).toLongLong();
-    e.wiegenummer = v(5);
-    e.zeile = v(6).toString();
-    e.vorherigerHash = v(7).toString();
-    e.hash = v(8).toString();
-    return e;
-}
 
 // "name=tvalue" lines into their values as shown to a person.
 QMap<QString, QString> fields(const QString& rowText)
@@ -366,7 +346,7 @@ Report run(Database& db, const QString& anchorFile)
     // The chain, in the order it was written.
     try {
         Query entries(db);
-        entries.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" order by id"));
+        entries.setSql(QString::fromLatin1(Journal::EntryColumns) + QStringLiteral(" order by id"));
         qint64 previousId = 0;
         QString previousHash = Journal::genesis();
         QString previousTime;
@@ -378,7 +358,7 @@ Report run(Database& db, const QString& anchorFile)
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")), 0, previousHash};
         anchored[0] = previousHash;
         entries.each([&](const Query& q) {
-            const Journal::Entry e = entryOf(q);
+            const Journal::Entry e = Journal::entryOf(q);
             ++report.entries;
             // A time that is wrong by itself is named as such, and the next entry is compared with the
             // last good one.
@@ -486,19 +466,19 @@ CodeResult lookupCode(Database& db, const QString& code)
         return r;
     }
     Query q(db);
-    q.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where substr(hash, 1, 10)=? order by id"), {c});
+    q.setSql(QString::fromLatin1(Journal::EntryColumns) + QStringLiteral(" where substr(hash, 1, 10)=? order by id"), {c});
     q.open();
     // A ticket printed while the server was away carries the code of the station's outbox; the entry
     // handed over names it.
     if (q.rowCount() == 0) {
-        q.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where aktion like ? order by id"),
+        q.setSql(QString::fromLatin1(Journal::EntryColumns) + QStringLiteral(" where aktion like ? order by id"),
                  {QStringLiteral("%") + QLatin1String(Journal::HandedOverMark) + QStringLiteral("%Prüfcode ") + c +
                   QStringLiteral(")")});
         q.open();
     }
     for (int row = 0; row < q.rowCount(); ++row) {
         q.seek(row);
-        const Journal::Entry e = entryOf(q);
+        const Journal::Entry e = Journal::entryOf(q);
         // Only an entry that still gives its own hash stands behind a ticket.
         if (Journal::hashOf(e) != e.hash)
             continue;
@@ -510,10 +490,10 @@ CodeResult lookupCode(Database& db, const QString& code)
         if (e.wiegungId != 0) {
             QString expected = e.zeile;
             Query later(db);
-            later.setSql(QString::fromLatin1(EntryColumns) + QStringLiteral(" where wiegung_id=? and id>? order by id"),
+            later.setSql(QString::fromLatin1(Journal::EntryColumns) + QStringLiteral(" where wiegung_id=? and id>? order by id"),
                          {e.wiegungId, e.id});
             later.each([&](const Query& l) {
-                const Journal::Entry n = entryOf(l);
+                const Journal::Entry n = Journal::entryOf(l);
                 r.later << QStringLiteral("%1, Benutzer %2: %3").arg(Journal::shownTime(n.zeit), n.benutzer, n.aktion);
                 expected = n.zeile;
                 return true;

@@ -24,27 +24,6 @@ namespace {
 // While this table has a row the copies may be written: only the refresh does so.
 const char* const RefreshFlag = "ausgang_auffrischung";
 
-QString entryColumns()
-{
-    return QStringLiteral("select id, zeit, benutzer, aktion, wiegung_id, wiegenummer, zeile, vorheriger_hash, hash "
-                          "from wiegeprotokoll");
-}
-
-Journal::Entry entryOf(const Query& q)
-{
-    Journal::Entry e;
-    const int r = q.currentRow();
-    e.id = q.field(r, 0).asInt();
-    e.zeit = q.field(r, 1).asText();
-    e.benutzer = q.field(r, 2).asText();
-    e.aktion = q.field(r, 3).asText();
-    e.wiegungId = q.field(r, 4).asInt();
-    e.wiegenummer = q.field(r, 5).value();
-    e.zeile = q.field(r, 6).asText();
-    e.vorherigerHash = q.field(r, 7).asText();
-    e.hash = q.field(r, 8).asText();
-    return e;
-}
 
 } // namespace
 
@@ -285,7 +264,7 @@ int Outbox::handOver()
         m_station.connectServer();
         m_station.endDiversion();
         Query entries(m_local);
-        entries.setSql(entryColumns() + QStringLiteral(" order by id"));
+        entries.setSql(QString::fromLatin1(Journal::EntryColumns) + QStringLiteral(" order by id"));
         entries.open();
         for (int r = 0; r < entries.rowCount(); ++r) {
             // A few at a time: the window, the scale and the display go on between them.
@@ -294,7 +273,7 @@ int Outbox::handOver()
                 break;
             }
             entries.seek(r);
-            const Journal::Entry e = entryOf(entries);
+            const Journal::Entry e = Journal::entryOf(entries);
             const QString action = e.aktion + QLatin1String(Journal::HandedOverMark) + m_name +
                                    QStringLiteral("; ohne Server erfasst, Prüfcode %1)").arg(e.hash.left(10));
             QString note;

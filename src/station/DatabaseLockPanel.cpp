@@ -152,11 +152,7 @@ void DatabaseLockPanel::newDatabase()
     const QString name = benutzername->text();
     if (const int wait = m_throttle.waitFor(name); wait > 0) {
         kennwort->clear();
-        Prompt::instance().message(
-            QStringLiteral("Nach falschen Kennwörtern ist ein neuer Versuch für \"%1\" erst in %2 %3 möglich.")
-                .arg(name.trimmed())
-                .arg(wait)
-                .arg(wait == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden")));
+        Prompt::instance().message(Login::Throttle::waitText(name, wait));
         return;
     }
     if (!StationDatabase::isRememberedSuperuser(m_appDir, name, kennwort->text())) {

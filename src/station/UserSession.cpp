@@ -122,11 +122,7 @@ void UserSession::showWait()
         m_waitTimer->stop();
         return;
     }
-    m_c.panel->wartezeit->setText(
-        QStringLiteral("Nach falschen Kennwörtern ist ein neuer Versuch für \"%1\" erst in %2 %3 möglich.")
-            .arg(name.trimmed())
-            .arg(wait)
-            .arg(wait == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden")));
+    m_c.panel->wartezeit->setText(Login::Throttle::waitText(name, wait));
     m_c.panel->wartezeit->show();
     if (!m_waitTimer->isActive())
         m_waitTimer->start();

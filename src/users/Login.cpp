@@ -79,6 +79,14 @@ int Throttle::waitFor(const QString& name) const
     return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
+QString Throttle::waitText(const QString& name, int seconds)
+{
+    return QStringLiteral("Nach falschen Kennwörtern ist ein neuer Versuch für \"%1\" erst in %2 %3 möglich.")
+        .arg(name.trimmed())
+        .arg(seconds)
+        .arg(seconds == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden"));
+}
+
 void Throttle::failed(const QString& name)
 {
     Failures& f = m_failures[throttleKey(name)];

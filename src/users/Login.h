@@ -28,6 +28,8 @@ std::optional<User> attempt(Database& db, const QString& name, const QString& pa
 class Throttle
 {
 public:
+    // What a name that must still wait is told: "… für "anna" erst in 4 Sekunden möglich."
+    static QString waitText(const QString& name, int seconds);
     // Seconds the name must still wait; 0 when it may try.
     int waitFor(const QString& name) const;
     void failed(const QString& name);

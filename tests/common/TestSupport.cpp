@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -717,12 +716,4 @@ void ServerProxy::restore()
 {
     QMetaObject::invokeMethod(m_worker, [this] { static_cast<Relay*>(m_worker)->listen(m_port); },
                               Qt::BlockingQueuedConnection);
-}
-
-QString ServerProxy::through(const QString& address) const
-{
-    QString a = address;
-    static const QRegularExpression authority(QStringLiteral("@[^/]+/"));
-    a.replace(authority, QStringLiteral("@127.0.0.1:%1/").arg(m_port));
-    return a;
 }

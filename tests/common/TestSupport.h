@@ -345,8 +345,6 @@ public:
     quint16 port() const { return m_port; }
     void cut();
     void restore();
-    // The station address with its host and port replaced by the relay's.
-    QString through(const QString& address) const;
 
 private:
     QThread* m_thread;

@@ -201,21 +201,34 @@ struct Station
     }
 };
 
+// Points the station's connection file at a relay on 127.0.0.1, made by relay from the server's
+// port; returns the address the file held.
+QString throughPort(TempStation& st, const std::function<quint16(const QString& host, quint16 port)>& relay)
+{
+    QFile conf(Database::connectionFileFor(st.databasePath()));
+    if (!conf.open(QIODevice::ReadOnly))
+        qFatal("no connection file");
+    QString address = QString::fromUtf8(conf.readAll()).trimmed();
+    conf.close();
+    const QUrl url(address.section(QLatin1Char('?'), 0, 0));
+    const quint16 port = relay(url.host(), quint16(url.port()));
+    static const QRegularExpression authority(QStringLiteral("@[^/]+/"));
+    address.replace(authority, QStringLiteral("@127.0.0.1:%1/").arg(port));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("connection file not writable");
+    conf.write(address.toUtf8() + '\n');
+    return address;
+}
+
 // The station reaches its server through a relay that the test cuts; its outbox gets a block.
 std::function<void(TempStation&)> throughRelay(std::unique_ptr<ServerProxy>& proxy)
 {
     return [&proxy](TempStation& st) {
         Outbox::blockSize = 100;
-        QFile conf(Database::connectionFileFor(st.databasePath()));
-        if (!conf.open(QIODevice::ReadOnly))
-            qFatal("no connection file");
-        const QString address = QString::fromUtf8(conf.readAll()).trimmed();
-        conf.close();
-        const QUrl url(address.section(QLatin1Char('?'), 0, 0));
-        proxy = std::make_unique<ServerProxy>(url.host(), quint16(url.port()));
-        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("connection file not writable");
-        conf.write(proxy->through(address).toUtf8() + '\n');
+        throughPort(st, [&](const QString& host, quint16 port) {
+            proxy = std::make_unique<ServerProxy>(host, port);
+            return proxy->port();
+        });
     };
 }
 
@@ -1405,17 +1418,10 @@ private Q_SLOTS:
         std::unique_ptr<TcpProxy> proxy;
         Station s(QString(), {}, [&](TempStation& st) {
             Outbox::blockSize = 100;
-            QFile conf(Database::connectionFileFor(st.databasePath()));
-            if (!conf.open(QIODevice::ReadOnly))
-                qFatal("no connection file");
-            QString address = QString::fromUtf8(conf.readAll()).trimmed();
-            conf.close();
-            proxy = std::make_unique<TcpProxy>(quint16(QUrl(address.section(QLatin1Char('?'), 0, 0)).port()));
-            static const QRegularExpression authority(QStringLiteral("@[^/]+/"));
-            address.replace(authority, QStringLiteral("@127.0.0.1:%1/").arg(proxy->port()));
-            if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                qFatal("connection file not writable");
-            conf.write(address.toUtf8() + '\n');
+            throughPort(st, [&](const QString&, quint16 port) {
+                proxy = std::make_unique<TcpProxy>(port);
+                return proxy->port();
+            });
         });
         s.choose(8);
         Outbox::probeIntervalMs = 100; // once diverted, the server is tried again soon

@@ -333,7 +333,7 @@ void Database::endDiversion()
     m_diverted = nullptr;
 }
 
-void Database::noteFailure(const DatabaseError& e)
+void Database::noteFailure(const DatabaseError& e) const
 {
     if (e.reason() == DatabaseError::Reason::Unreachable && !m_diverted && m_kind == Kind::Server && onUnreachable)
         onUnreachable();
@@ -396,7 +396,15 @@ Database::Patience::~Patience()
 
 qint64 Database::lastInsertId() const
 {
-    return isOpen() ? engine().lastInsertId() : 0;
+    if (!isOpen())
+        return 0;
+    // On a server this asks the server too, and the server may be gone right after the insert.
+    try {
+        return engine().lastInsertId();
+    } catch (const DatabaseError& e) {
+        noteFailure(e);
+        throw;
+    }
 }
 
 int Database::changes() const

@@ -86,7 +86,7 @@ public:
     // to its caller. Not while diverted.
     std::function<void()> onUnreachable;
     // Called by whatever ran a statement on this database and saw it fail.
-    void noteFailure(const DatabaseError& e);
+    void noteFailure(const DatabaseError& e) const;
 
     // Runs statements without results (schema). Throws DatabaseError.
     void exec(const QString& sql);

@@ -178,6 +178,7 @@ void WeighingDesk::commit(const ArmedWeighing& w, const ReplyParser::TriggeredRe
         } catch (const DatabaseError& e) {
             // The server went away under this weighing: it turned the station to its outbox, and the
             // reading is stored there. Nothing of it reached the server (its transaction is gone).
+            m_s.db.noteFailure(e); // whichever call it was, the station turns to its outbox
             if (e.reason() != DatabaseError::Reason::Unreachable || !m_s.db.diverted())
                 throw;
             if (w.first && !WeighingRecorder::isOpenFirst(m_s.db, w.first->number)) {
